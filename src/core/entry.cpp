@@ -1,0 +1,37 @@
+// Library entry: load-time set-up and host registration.
+#include "core/entry.h"
+
+#include "config/settings.h"
+#include "config/settings_file.h"
+#include "core/keyboard.h"
+#include "core/loop.h"
+#include "fuel/fuel_state.h"
+#include "game/vehicle_memory.h"
+#include "stations/station_table.h"
+#include "ui/menu_pages.h"
+
+ModuleHandle PluginModule = nullptr;
+
+void PluginSetUp() {
+  ResetSettings();
+  PluginModule = nullptr;
+  Loop = {};
+  Fuel = {};
+  ResetKeyboard();
+  ResetSettingsFile();
+  ResetStationTable();
+  ResetMenu();
+  LocateEntityPool();
+}
+
+bool PluginEntry(ModuleHandle module, uint32_t reason) {
+  if (reason == ReasonProcessAttach) {
+    PluginModule = module;
+    scriptRegister(module, ScriptMain);
+    keyboardHandlerRegister(OnKeyboardMessage);
+  } else if (reason == ReasonProcessDetach) {
+    scriptUnregister(module);
+    keyboardHandlerUnregister(OnKeyboardMessage);
+  }
+  return true;
+}

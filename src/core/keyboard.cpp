@@ -1,0 +1,25 @@
+// Keyboard hook: records the last message per key for the script loop and the menu.
+#include "core/keyboard.h"
+
+#include "platform/platform.h"
+
+std::array<KeyState, KeyCodeCount> KeyStateTable = {};
+
+namespace {
+constexpr uint32_t LostKeyUpMs = 5000;
+}
+
+void OnKeyboardMessage(uint32_t key, uint16_t /*repeats*/, uint8_t /*scanCode*/, int32_t /*isExtended*/,
+                       int32_t isWithAlt, int32_t wasDownBefore, int32_t isUpNow) {
+  if (key >= KeyCodeCount) return;
+  KeyStateTable[key] = {TickCount(), isWithAlt, wasDownBefore, isUpNow};
+}
+
+bool IsKeyDown(uint32_t key) {
+  if (key >= KeyCodeCount) return false;
+  const KeyState& state = KeyStateTable[key];
+  const uint32_t now = TickCount();
+  return now < static_cast<uint32_t>(state.time + LostKeyUpMs) && state.isUpNow == 0;
+}
+
+void ResetKeyboard() { KeyStateTable = {}; }

@@ -1,0 +1,26 @@
+// The keyboard hook: the last message seen for every key.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct KeyState {
+  uint32_t time = 0;  // tick count (ms) when the last message for the key arrived
+  int32_t withAlt = 0;
+  int32_t wasDownBefore = 0;
+  int32_t isUpNow = 0;  // non-zero for a key-up
+};
+
+// Indexed by virtual-key code 0..254. Written by OnKeyboardMessage between frames,
+// read by the script loop and the menu; reset by the load-time set-up.
+inline constexpr uint32_t KeyCodeCount = 255;
+extern std::array<KeyState, KeyCodeCount> KeyStateTable;
+
+void OnKeyboardMessage(uint32_t key, uint16_t repeats, uint8_t scanCode, int32_t isExtended, int32_t isWithAlt,
+                       int32_t wasDownBefore, int32_t isUpNow);
+
+// Held: the last message was not a key-up and came less than 5000 ms ago, so a lost
+// key-up releases the key after five seconds.
+bool IsKeyDown(uint32_t key);
+
+void ResetKeyboard();

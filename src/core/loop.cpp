@@ -1,0 +1,92 @@
+// The script loop: frame loop, fuel-tick timing and the menu key.
+#include "core/loop.h"
+
+#include "config/settings.h"
+#include "config/settings_file.h"
+#include "fuel/fuel_tick.h"
+#include "fuel/low_fuel.h"
+#include "core/keyboard.h"
+#include "platform/platform.h"
+#include "stations/station_table.h"
+#include "ui/hud.h"
+#include "ui/menu_pages.h"
+
+LoopState Loop = {};
+
+namespace {
+
+constexpr uint32_t FuelTickMs = 50;
+constexpr uint32_t MaxElapsedMs = 100;
+constexpr uint32_t SlowTickEvery = 12;
+constexpr uint32_t HoldMs = 150;
+constexpr uint32_t MenuGraceMs = 200;
+constexpr uint32_t FirstFunctionKey = 111;  // menuKey 1 is F1, virtual-key 112
+
+// The menu key's press as seen from frame to frame.
+struct MenuKeyWatch {
+  bool pressed = false;
+  bool holdFired = false;
+  uint32_t pressTime = 0;
+};
+
+// True when now >= then + delay, in wrapping 32-bit arithmetic.
+bool Reached(uint32_t now, uint32_t then, uint32_t delay) { return now >= static_cast<uint32_t>(then + delay); }
+
+void RunMenu() {
+  Loop.menuOpen = true;
+  MainMenuPage();
+  Loop.menuOpen = false;
+  // The key press that closed the menu must not open it again.
+  const uint32_t end = TickCount() + MenuGraceMs;
+  while (TickCount() < end) {
+    FrameStep();
+    scriptWait(0);
+  }
+}
+
+void WatchMenuKey(MenuKeyWatch& watch) {
+  const uint32_t vk = static_cast<uint32_t>(Config.menuKey) + FirstFunctionKey;
+  if (vk < KeyCodeCount && IsKeyDown(vk)) {
+    if (!watch.pressed) {
+      watch = {true, false, TickCount()};
+    } else if (!watch.holdFired && TickCount() - watch.pressTime > HoldMs) {
+      Config.isBarDisplayed = Config.isBarDisplayed == 0 ? 1 : 0;
+      watch.holdFired = true;
+    }
+    return;
+  }
+  if (watch.pressed) {
+    if (!watch.holdFired) RunMenu();
+    watch.pressed = false;
+  }
+}
+
+}  // namespace
+
+void TimedTick() {
+  const uint32_t now = TickCount();
+  if (!Reached(now, Loop.lastFuelTick, FuelTickMs)) return;
+  Loop.elapsedMs = now - Loop.lastFuelTick;
+  Loop.lastFuelTick = now;
+  if (Loop.elapsedMs > MaxElapsedMs) Loop.elapsedMs = 0;
+  FuelTick();
+  Loop.fuelTickCount += 1;
+  if (Loop.fuelTickCount % SlowTickEvery == 0) SlowTick();
+}
+
+void FrameStep() {
+  if (Config.isActive == 0) return;
+  TimedTick();
+  DrawHud();
+}
+
+void ScriptMain() {
+  LoadAll();
+  SetActive(Config.isActive == 1);
+  MenuKeyWatch watch;
+  for (;;) {
+    WatchMenuKey(watch);
+    FrameStep();
+    scriptWait(0);
+  }
+}

@@ -1,0 +1,34 @@
+// The fuel model's shared runtime state and the per-vehicle tank kept in decorators.
+#pragma once
+
+#include <cstdint>
+
+#include "game/game_ops.h"
+
+// The integer in the decorator "CC_iState".
+enum class TankState : int32_t { None = 0, Standard = 1, Special = 2 };
+
+inline constexpr float DefaultCapacity = 64.25f;  // litres, Standard tank without a game level
+inline constexpr float SpecialCapacity = 4.25f;   // litres
+
+struct FuelState {
+  int32_t playerId = 0;
+  GameHandle playerPed = 0;
+  GameHandle vehicle = 0;       // the vehicle the player ped uses, 0 if none
+  float fuelFraction = -1.0f;   // 0..1 of the current vehicle, -1 when nothing is shown
+  bool jerryCanHelpVisible = false;
+  bool refuelHelpVisible = false;
+  bool refuelLatch = false;
+  int32_t refuelNoteHandle = 0;   // notification slots, 0 when empty
+  int32_t fuelNoteHandle = 0;
+  int32_t stationNoteHandle = 0;
+  bool lowFuelLatch = false;
+  uint32_t nextSignalTime = 0xFFFFFFFFu;  // tick count (ms) when the low-fuel sound may repeat
+  float aspectFactor = 1.0f;              // (16/9) / screen aspect ratio
+  int32_t characterIndex = 0;             // playable character 0..2
+  int32_t routeStation = -1;              // highlighted station, -1 for none
+};
+
+// Written by the fuel tick, slow tick, refuelling and station editing; reset by the
+// load-time set-up.
+extern FuelState Fuel;

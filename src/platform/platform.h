@@ -1,0 +1,31 @@
+// What the plug-in uses of the operating system: the tick count, the game's main
+// module, the plug-in's own file name and the private-profile (INI) calls.
+// Windows: the real calls (platform/windows). Linux: the headless host provides the
+// tick count and the module facts; the INI calls are our own (platform/posix).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+
+// Milliseconds since start, wrapping at 2^32 (GetTickCount).
+uint32_t TickCount();
+
+// The game's main module image: the range the entity-pool scan covers.
+struct ModuleRange {
+  const uint8_t* base = nullptr;
+  size_t size = 0;
+};
+ModuleRange MainModuleRange();
+
+// Full file name of the given module (the plug-in's own), however long.
+std::string ModuleFilePath(ModuleHandle module);
+
+// Private-profile access. A missing file, section or key gives the default.
+int32_t ProfileReadInt(const char* path, const char* section, const char* key, int32_t fallback);
+// At most 63 bytes of the value.
+std::string ProfileReadString(const char* path, const char* section, const char* key, const char* fallback);
+// False when the file could not be written.
+bool ProfileWriteString(const char* path, const char* section, const char* key, const char* value);

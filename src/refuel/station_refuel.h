@@ -1,0 +1,4 @@
+// Refuelling at a gas station, paid from the character's cash.
+#pragma once
+
+void StationRefuel();
