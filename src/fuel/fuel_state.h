@@ -22,6 +22,7 @@ struct FuelState {
   int32_t refuelNoteHandle = 0;   // notification slots, 0 when empty
   int32_t fuelNoteHandle = 0;
   int32_t stationNoteHandle = 0;
+  int32_t settingsNoteHandle = 0;  // the failed-save message
   bool lowFuelLatch = false;
   uint32_t nextSignalTime = 0xFFFFFFFFu;  // tick count (ms) when the low-fuel sound may repeat
   float aspectFactor = 1.0f;              // (16/9) / screen aspect ratio

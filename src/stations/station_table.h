@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+// Name given to new gas-station map markers; LoadAll copies noteBlip into it.
+extern std::string blipName;
 
 void ResetStationTable();
 // Switches the plug-in on (reloading the settings file) or off.
