@@ -1,0 +1,32 @@
+# Shared by scripts/demo and scripts/test: install what is missing, configure and build.
+set -euo pipefail
+
+TANKORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+# Installs the Debian packages given that are not installed yet (needs root).
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then return 0; fi
+  echo "== installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+LINUX_PACKAGES=(cmake make g++ libgtest-dev nlohmann-json3-dev libcli11-dev)
+
+# Configures and builds one CMake preset.
+build_preset() {
+  local preset=$1
+  echo "== building preset $preset"
+  cmake --preset "$preset" -S "$TANKORA_ROOT" >/dev/null
+  cmake --build --preset "$preset" -j "$JOBS"
+}
