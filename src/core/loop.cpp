@@ -36,9 +36,10 @@ void RunMenu() {
   Loop.menuOpen = true;
   MainMenuPage();
   Loop.menuOpen = false;
-  // The key press that closed the menu must not open it again.
-  const uint32_t end = TickCount() + MenuGraceMs;
-  while (TickCount() < end) {
+  // The key press that closed the menu must not open it again. Measured as time
+  // since the menu returned, so the grace also holds across the tick count's wrap.
+  const uint32_t returned = TickCount();
+  while (TickCount() - returned < MenuGraceMs) {
     FrameStep();
     scriptWait(0);
   }
