@@ -1,9 +1,107 @@
-// The fuel tick (filled in with the fuel model).
+// The fuel tick: who drives what, the tank's fraction, consumption, the empty
+// tank, and the hand-over to station or jerry-can refuelling.
 #include "fuel/fuel_tick.h"
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "config/settings.h"
+#include "core/loop.h"
 #include "fuel/fuel_state.h"
+#include "fuel/tank.h"
+#include "game/game_ops.h"
+#include "game/vehicle_memory.h"
+#include "refuel/jerry_can.h"
+#include "refuel/station_refuel.h"
+#include "stations/station_table.h"
+#include "ui/hud.h"
 
 FuelState Fuel = {};
 
-void FuelTick() {}
-float ComputeConsumption() { return 0.0f; }
+namespace {
+
+constexpr float RestConsumption = 0.05f;  // engine values' product 0 or less
+constexpr float ConsumptionSlope = 0.95f;
+constexpr float LowFuelFactor = 0.666f;
+constexpr float MsPerMinute = 60000.0f;
+constexpr float EmptyBelow = 0.01f;
+constexpr int32_t StationRadius = 13;       // metres
+constexpr int32_t JerryCanControl = 51;     // the context action
+constexpr int32_t ConsumptionSubtitleMs = 100;
+
+// "Consumption: 52%": the percentage truncated toward zero.
+std::string ConsumptionText(float consumption) {
+  char number[48] = {};
+  std::snprintf(number, sizeof number, "%.0f", std::trunc(static_cast<double>(consumption * 100.0f)));
+  return std::string("Consumption: ") + number + "%";
+}
+
+// Burns fuel for the time since the last tick; an empty tank says so once, in the
+// tick in which it runs dry.
+void Burn(float fraction) {
+  const float consumption = ComputeConsumption();
+  const float minutes = E12Scale(Config.fuelTime) * MsPerMinute;
+  float next = fraction - (consumption * static_cast<float>(Loop.elapsedMs)) / minutes;
+  if (!(next >= EmptyBelow)) {
+    next = 0.0f;
+    ReplaceNotification(Fuel.fuelNoteHandle, Config.noteEmpty.c_str());
+  }
+  WriteFuelFraction(Fuel.vehicle, next);
+}
+
+void PublishFraction(float fraction) {
+  if (Config.isDataShared != 0) {
+    DecorSetFloat(Fuel.vehicle, SharedFractionDecorator, fraction);
+  } else {
+    DecorRemove(Fuel.vehicle, SharedFractionDecorator);
+  }
+}
+
+// In a vehicle with a tank.
+void TankTick() {
+  const float fraction = ReadFuelFraction(Fuel.vehicle);
+  Fuel.fuelFraction = fraction;
+  PublishFraction(fraction);
+  if (fraction > 0.0f && IsVehicleEngineRunning(Fuel.vehicle)) Burn(fraction);
+  if (FindStationNear(StationRadius) >= 0) {
+    StationRefuel();
+    return;
+  }
+  Fuel.refuelHelpVisible = false;
+  if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
+}
+
+// On foot, or in a vehicle without a tank. The handles keep their values.
+void NoTankTick() {
+  Fuel.refuelLatch = false;
+  Fuel.refuelHelpVisible = false;
+  Fuel.fuelFraction = -1.0f;
+  if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
+  if (Fuel.fuelNoteHandle != 0) RemoveNotification(Fuel.fuelNoteHandle);
+  if (Fuel.jerryCanHelpVisible && IsInputPressed(JerryCanControl)) JerryCanRefuel();
+}
+
+}  // namespace
+
+float ComputeConsumption() {
+  if (!DoesEntityExist(Fuel.playerPed) || !IsPlayerControlOn(Fuel.playerId)) return 0.0f;
+  float product = ReadEngineFactorA() * ReadEngineFactorB();
+  if (!(product >= 0.0f)) product = 0.0f;
+  float consumption = std::sqrt(product) * ConsumptionSlope + RestConsumption;
+  // The subtitle shows the engine's figure, before the low-fuel saving.
+  if (Loop.menuOpen) ShowSubtitle(ConsumptionText(consumption).c_str(), ConsumptionSubtitleMs);
+  if (Fuel.lowFuelLatch) consumption *= LowFuelFactor;
+  return consumption;
+}
+
+void FuelTick() {
+  Fuel.playerId = PlayerId();
+  Fuel.playerPed = PlayerPedId();
+  Fuel.vehicle = VehiclePedIsUsing(Fuel.playerPed);
+  if (Fuel.vehicle != 0 && EnsureTank(Fuel.vehicle)) {
+    TankTick();
+    return;
+  }
+  NoTankTick();
+}

@@ -1,0 +1,71 @@
+// Vehicle tank state: set-up on first sight, and the fraction read and written
+// with the game's own fuel level kept in step.
+#include "fuel/tank.h"
+
+#include "config/settings.h"
+#include "core/loop.h"
+#include "game/vehicle_memory.h"
+
+namespace {
+
+// Vehicle classes without a fuel system.
+bool HasNoFuelSystem(int32_t vehicleClass) {
+  return (vehicleClass >= 13 && vehicleClass <= 16) || vehicleClass == 21;
+}
+
+}  // namespace
+
+void SetTankState(GameHandle vehicle, TankState state) {
+  DecorSetInt(vehicle, StateDecorator, static_cast<int32_t>(state));
+}
+
+TankState GetTankState(GameHandle vehicle) { return static_cast<TankState>(DecorGetInt(vehicle, StateDecorator)); }
+
+void SetTankCapacity(GameHandle vehicle, float capacity) { DecorSetFloat(vehicle, CapacityDecorator, capacity); }
+
+void InitTank(GameHandle vehicle) {
+  if (vehicle == 0) return;
+  if (HasNoFuelSystem(GetVehicleClass(vehicle))) {
+    SetTankState(vehicle, TankState::None);
+    return;
+  }
+  const float level = ReadVehicleFuelLevel(vehicle);
+  float capacity = DefaultCapacity;
+  if (level != 0.0f) {
+    SetTankState(vehicle, TankState::Standard);
+    capacity = level;
+  } else if (ReadVehicleTankFlag(vehicle) == 1) {
+    SetTankState(vehicle, TankState::Special);
+    capacity = SpecialCapacity;
+  } else {
+    SetTankState(vehicle, TankState::Standard);
+  }
+  SetTankCapacity(vehicle, capacity);
+  // A pseudo-random start, 0.5 to 0.995 in steps of 0.005.
+  const float remainder = static_cast<float>(Loop.lastFuelTick % 100);
+  WriteFuelFraction(vehicle, remainder * 0.5f * 0.01f + 0.5f);
+}
+
+bool EnsureTank(GameHandle vehicle) {
+  if (!DecorExistOn(vehicle, StateDecorator)) InitTank(vehicle);
+  return GetTankState(vehicle) != TankState::None;
+}
+
+void WriteFuelFraction(GameHandle vehicle, float fraction) {
+  DecorSetFloat(vehicle, FractionDecorator, fraction);
+  const float capacity = DecorGetFloat(vehicle, CapacityDecorator);
+  WriteVehicleFuelLevel(vehicle, capacity * fraction);
+}
+
+float ReadFuelFraction(GameHandle vehicle) {
+  const float capacity = DecorGetFloat(vehicle, CapacityDecorator);
+  const float stored = DecorGetFloat(vehicle, FractionDecorator);
+  // A tank without a usable capacity (its decorator lost or overwritten by someone
+  // else) cannot be measured by the game's level: dividing by it would turn the
+  // fraction into infinity or NaN.
+  if (!(capacity > 0.0f)) return stored;
+  const float game = ReadVehicleFuelLevel(vehicle) / capacity;
+  if (Config.repairAndRefuel == 0 && game > stored) return stored;
+  if (capacity == SpecialCapacity || capacity == DefaultCapacity) return stored;
+  return game;
+}

@@ -1,0 +1,32 @@
+// The tank each vehicle carries in three decorators: state, capacity and fraction.
+#pragma once
+
+#include "fuel/fuel_state.h"
+#include "game/game_ops.h"
+
+inline constexpr const char* StateDecorator = "CC_iState";                    // integer TankState
+inline constexpr const char* CapacityDecorator = "CC_fInfluenceShouting";     // float, litres
+inline constexpr const char* FractionDecorator = "CC_fInfluenceDirectThreat";  // float, 0..1
+// A copy of the current vehicle's fraction for other plug-ins, while sharing is on.
+inline constexpr const char* SharedFractionDecorator = "CokeInPossession";
+
+void SetTankState(GameHandle vehicle, TankState state);
+TankState GetTankState(GameHandle vehicle);
+void SetTankCapacity(GameHandle vehicle, float capacity);
+
+// Sets a tank up on a vehicle seen for the first time: state by class, capacity from
+// the game's own level (or a default), and a starting fraction of 0.5 to 0.995
+// taken from the loop's clock. A handle of 0 is ignored.
+void InitTank(GameHandle vehicle);
+
+// The callers' rule: sets the tank up if the vehicle has no state yet, then tells
+// whether the vehicle has a tank (state not None).
+bool EnsureTank(GameHandle vehicle);
+
+// Stores the fraction and sets the game's own level to capacity x fraction.
+void WriteFuelFraction(GameHandle vehicle, float fraction);
+
+// The tank's fraction. The game's own level counts only for a tank whose capacity
+// came from the game: a fall below the stored fraction is always taken over, a rise
+// (a repair) only while repairAndRefuel is 1. Not limited to 1.0.
+float ReadFuelFraction(GameHandle vehicle);
