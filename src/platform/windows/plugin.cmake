@@ -1,0 +1,37 @@
+# The Windows build of the plug-in: Tankora.asi, a 64-bit DLL that ScriptHookV.dll loads.
+#
+# The plug-in's code (everything but the entry point) is a static library, so that the
+# Windows stand-in host can link it too; Tankora.asi is the entry point plus that library.
+# The C and C++ runtimes are linked in (-static): the DLL imports only from
+# ScriptHookV.dll and from Windows' own DLLs.
+
+# Import library for ScriptHookV.dll, binding our plain names to the host's decorated ones.
+set(TANKORA_HOST_DEF ${CMAKE_CURRENT_LIST_DIR}/ScriptHookV.def)
+set(TANKORA_HOST_IMPLIB ${CMAKE_CURRENT_BINARY_DIR}/libScriptHookV.a)
+add_custom_command(
+  OUTPUT ${TANKORA_HOST_IMPLIB}
+  COMMAND ${CMAKE_DLLTOOL} -d ${TANKORA_HOST_DEF} -D ScriptHookV.dll -l ${TANKORA_HOST_IMPLIB}
+  DEPENDS ${TANKORA_HOST_DEF}
+  COMMENT "Import library for ScriptHookV.dll")
+add_custom_target(tankora_host_implib DEPENDS ${TANKORA_HOST_IMPLIB})
+add_library(tankora_host_imports INTERFACE)
+add_dependencies(tankora_host_imports tankora_host_implib)
+target_link_libraries(tankora_host_imports INTERFACE ${TANKORA_HOST_IMPLIB})
+
+set(TANKORA_ENTRY_SOURCE ${CMAKE_CURRENT_LIST_DIR}/dll_main.cpp)
+set(TANKORA_LIBRARY_SOURCES ${TANKORA_PORTABLE_SOURCES} ${TANKORA_PLATFORM_SOURCES})
+list(REMOVE_ITEM TANKORA_LIBRARY_SOURCES ${TANKORA_ENTRY_SOURCE})
+
+add_library(tankora_plugin STATIC ${TANKORA_LIBRARY_SOURCES})
+target_include_directories(tankora_plugin PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(tankora_plugin PUBLIC tankora_host_imports)
+tankora_warnings(tankora_plugin)
+
+add_library(Tankora SHARED ${TANKORA_ENTRY_SOURCE})
+target_link_libraries(Tankora PRIVATE tankora_plugin)
+set_target_properties(Tankora PROPERTIES PREFIX "" OUTPUT_NAME Tankora SUFFIX ".asi"
+  # The DLL goes to the top of the build folder, where the host and the tests find it.
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_options(Tankora PRIVATE -static -static-libgcc -static-libstdc++)
+tankora_warnings(Tankora)

@@ -1,0 +1,24 @@
+// The settings file through the Windows private-profile calls.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace {
+// A text value is read into 64 bytes: at most 63 of it and the terminating zero.
+constexpr DWORD TextBufferSize = 64;
+}  // namespace
+
+int32_t ProfileReadInt(const char* path, const char* section, const char* key, int32_t fallback) {
+  return static_cast<int32_t>(GetPrivateProfileIntA(section, key, fallback, path));
+}
+
+std::string ProfileReadString(const char* path, const char* section, const char* key, const char* fallback) {
+  char buffer[TextBufferSize] = {};
+  DWORD length = GetPrivateProfileStringA(section, key, fallback, buffer, TextBufferSize, path);
+  return std::string(buffer, length < TextBufferSize ? length : TextBufferSize - 1);
+}
+
+bool ProfileWriteString(const char* path, const char* section, const char* key, const char* value) {
+  return WritePrivateProfileStringA(section, key, value, path) != 0;
+}

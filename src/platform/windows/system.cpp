@@ -1,0 +1,33 @@
+// The tick count, the game's main module and the plug-in's own file name, from Windows.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <psapi.h>
+
+#include "platform/platform.h"
+
+uint32_t TickCount() { return GetTickCount(); }
+
+ModuleRange MainModuleRange() {
+  MODULEINFO info = {};
+  static_assert(sizeof(MODULEINFO) == 24);
+  if (!K32GetModuleInformation(GetCurrentProcess(), GetModuleHandleA(nullptr), &info, sizeof info)) return {};
+  return {static_cast<const uint8_t*>(info.lpBaseOfDll), static_cast<size_t>(info.SizeOfImage)};
+}
+
+// GetModuleFileNameA cuts a name that does not fit and then fills the whole buffer,
+// so the buffer doubles until the name and its terminating zero fit. Windows paths
+// end at 32767 characters; past that the name is given up as empty.
+std::string ModuleFilePath(ModuleHandle module) {
+  constexpr DWORD LongestPath = 32768;
+  std::string name(MAX_PATH, '\0');
+  while (true) {
+    DWORD length = GetModuleFileNameA(static_cast<HMODULE>(module), name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return {};
+    if (length < name.size()) {
+      name.resize(length);
+      return name;
+    }
+    if (name.size() >= LongestPath) return {};
+    name.resize(name.size() * 2);
+  }
+}
