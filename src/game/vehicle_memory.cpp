@@ -69,9 +69,16 @@ const uint8_t* FindPatternIn(const uint8_t* base, size_t size, const uint8_t* pa
   const size_t n = std::strlen(mask);
   if (base == nullptr || n == 0 || size < n) return nullptr;
   // Every start position is tried in turn, so an occurrence that begins inside a
-  // partial match that failed is still found.
-  for (size_t start = 0; start + n <= size; ++start) {
-    size_t i = 0;
+  // partial match that failed is still found. When the first byte is fixed, memchr
+  // skips to the next position that can start a match.
+  const size_t lastStart = size - n;
+  for (size_t start = 0; start <= lastStart; ++start) {
+    if (mask[0] != '?') {
+      const void* next = std::memchr(base + start, pattern[0], lastStart - start + 1);
+      if (next == nullptr) return nullptr;
+      start = static_cast<size_t>(static_cast<const uint8_t*>(next) - base);
+    }
+    size_t i = 1;
     while (i < n && (mask[i] == '?' || base[start + i] == pattern[i])) ++i;
     if (i == n) return base + start;
   }
