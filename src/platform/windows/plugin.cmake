@@ -33,5 +33,7 @@ set_target_properties(Tankora PROPERTIES PREFIX "" OUTPUT_NAME Tankora SUFFIX ".
   # The DLL goes to the top of the build folder, where the host and the tests find it.
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-target_link_options(Tankora PRIVATE -static -static-libgcc -static-libstdc++)
+# The loader needs no export: DllMain is the entry point, not an export, and nothing
+# of the plug-in or the runtimes linked in is exported.
+target_link_options(Tankora PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--exclude-all-symbols)
 tankora_warnings(Tankora)
