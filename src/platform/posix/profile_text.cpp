@@ -1,0 +1,221 @@
+// Private-profile rules on a file's text in memory.
+#include "platform/posix/profile_text.h"
+
+#include <bit>
+
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view AddedLineEnding = "\r\n";
+
+bool IsProfileBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1A';
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsProfileBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsProfileBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool NamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsComment(std::string_view name) { return !name.empty() && (name.front() == ';' || name.front() == '#'); }
+
+size_t BodyStart(std::string_view text) { return text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0; }
+
+// One line of the text: [begin, contentEnd) is its content, [contentEnd, end) its
+// line ending (CR, LF, CR LF or nothing at the end of the text).
+struct Line {
+  size_t begin = 0;
+  size_t contentEnd = 0;
+  size_t end = 0;
+};
+
+Line LineAt(std::string_view text, size_t begin) {
+  Line line = {begin, begin, begin};
+  while (line.contentEnd < text.size() && text[line.contentEnd] != '\r' && text[line.contentEnd] != '\n') {
+    ++line.contentEnd;
+  }
+  line.end = line.contentEnd;
+  if (line.end < text.size() && text[line.end] == '\r') ++line.end;
+  if (line.end < text.size() && text[line.end] == '\n' && (line.end == line.contentEnd || text[line.contentEnd] == '\r')) {
+    ++line.end;
+  }
+  return line;
+}
+
+enum class LineKind { Blank, Section, Key };
+
+// What a line means. For a key line, replaceFrom is the offset in the text where a
+// new value goes: after the '=' and the blanks following it, or after the name when
+// the line has no '='.
+struct ParsedLine {
+  LineKind kind = LineKind::Blank;
+  std::string_view name;
+  bool hasValue = false;
+  std::string_view value;
+  size_t replaceFrom = 0;
+};
+
+ParsedLine ParseLine(std::string_view text, const Line& line) {
+  const std::string_view content = text.substr(line.begin, line.contentEnd - line.begin);
+  const std::string_view trimmed = Trim(content);
+  ParsedLine parsed;
+  if (trimmed.empty()) return parsed;
+  if (trimmed.front() == '[') {
+    const size_t close = trimmed.rfind(']');
+    if (close != std::string_view::npos && close > 0) {
+      parsed.kind = LineKind::Section;
+      parsed.name = Trim(trimmed.substr(1, close - 1));
+      return parsed;
+    }
+  }
+  parsed.kind = LineKind::Key;
+  const size_t offset = line.begin + static_cast<size_t>(trimmed.data() - content.data());
+  const size_t equals = trimmed.find('=');
+  if (equals == std::string_view::npos) {
+    parsed.name = trimmed;
+    parsed.replaceFrom = offset + trimmed.size();
+    return parsed;
+  }
+  parsed.name = Trim(trimmed.substr(0, equals));
+  parsed.hasValue = true;
+  size_t valueStart = equals + 1;
+  while (valueStart < trimmed.size() && IsProfileBlank(trimmed[valueStart])) ++valueStart;
+  parsed.value = trimmed.substr(valueStart);
+  parsed.replaceFrom = offset + valueStart;
+  return parsed;
+}
+
+}  // namespace
+
+std::optional<std::string_view> ProfileFindValue(std::string_view text, std::string_view section,
+                                                 std::string_view key) {
+  section = Trim(section);
+  key = Trim(key);
+  if (key.empty()) return std::nullopt;
+  // Lines before the first header belong to the section without a name.
+  bool inTarget = section.empty();
+  bool seenTarget = inTarget;
+  for (size_t pos = BodyStart(text); pos < text.size();) {
+    const Line line = LineAt(text, pos);
+    pos = line.end;
+    const ParsedLine parsed = ParseLine(text, line);
+    if (parsed.kind == LineKind::Section) {
+      if (seenTarget) return std::nullopt;
+      inTarget = NamesEqual(parsed.name, section);
+      seenTarget = inTarget;
+    } else if (parsed.kind == LineKind::Key && inTarget && NamesEqual(parsed.name, key)) {
+      if (!parsed.hasValue) return std::nullopt;
+      return parsed.value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string ProfileCopyValue(std::string_view value, size_t bufferSize) {
+  if (bufferSize == 0) return {};
+  bool isQuoted = false;
+  if (value.size() > 1 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    isQuoted = true;
+    value.remove_prefix(1);
+  }
+  std::string copy(value.substr(0, bufferSize - 1));
+  // The closing mark is removed only when the whole rest fitted in the buffer; when
+  // it was the byte cut off, the last content byte goes instead.
+  if (isQuoted && bufferSize >= value.size()) copy.pop_back();
+  return copy;
+}
+
+int32_t ProfileParseInt(std::string_view value) {
+  size_t i = 0;
+  while (i < value.size() && static_cast<unsigned char>(value[i]) <= ' ') ++i;
+  bool isNegative = false;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
+    isNegative = value[i] == '-';
+    ++i;
+  }
+  uint32_t base = 10;
+  if (value.size() - i >= 2 && value[i] == '0') {
+    const char prefix = value[i + 1];
+    if (prefix == 'b') base = 2;
+    if (prefix == 'o') base = 8;
+    if (prefix == 'x') base = 16;
+    if (base != 10) i += 2;
+  }
+  uint32_t total = 0;
+  for (; i < value.size(); ++i) {
+    const char c = value[i];
+    uint32_t digit = 36;
+    if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
+    if (c >= 'a' && c <= 'z') digit = static_cast<uint32_t>(c - 'a') + 10;
+    if (c >= 'A' && c <= 'Z') digit = static_cast<uint32_t>(c - 'A') + 10;
+    if (digit >= base) break;
+    total = total * base + digit;
+  }
+  if (isNegative) total = 0u - total;
+  return std::bit_cast<int32_t>(total);
+}
+
+std::string ProfileSetValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view value) {
+  const std::string_view sectionName = Trim(section);
+  const std::string_view keyName = Trim(key);
+  const size_t bodyStart = BodyStart(text);
+  bool inTarget = sectionName.empty();
+  bool seenTarget = inTarget;
+  size_t insertAt = bodyStart;  // after the section's last key line, or its header
+  for (size_t pos = bodyStart; pos < text.size();) {
+    const Line line = LineAt(text, pos);
+    pos = line.end;
+    const ParsedLine parsed = ParseLine(text, line);
+    if (parsed.kind == LineKind::Section) {
+      if (seenTarget) break;
+      inTarget = NamesEqual(parsed.name, sectionName);
+      seenTarget = inTarget;
+      if (inTarget) insertAt = line.end;
+    } else if (parsed.kind == LineKind::Key && inTarget) {
+      if (NamesEqual(parsed.name, keyName)) {
+        std::string out(text.substr(0, parsed.replaceFrom));
+        if (!parsed.hasValue) out += '=';
+        out += value;
+        out += text.substr(line.contentEnd);
+        return out;
+      }
+      if (!IsComment(parsed.name)) insertAt = line.end;
+    }
+  }
+
+  std::string added;
+  if (!seenTarget) {
+    insertAt = text.size();
+    added.append("[").append(section).append("]").append(AddedLineEnding);
+  }
+  // The line before the insertion point may be the text's last, without an ending.
+  if (insertAt > bodyStart && text[insertAt - 1] != '\n' && text[insertAt - 1] != '\r') {
+    added.insert(0, AddedLineEnding);
+  }
+  added.append(key).append("=").append(value).append(AddedLineEnding);
+  std::string out(text.substr(0, insertAt));
+  out += added;
+  out += text.substr(insertAt);
+  return out;
+}
+
+bool IsProfileEntryWritable(std::string_view section, std::string_view key, std::string_view value) {
+  const auto hasLineBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
+  const std::string_view keyName = Trim(key);
+  if (Trim(section).empty() || keyName.empty()) return false;
+  if (keyName.find('=') != std::string_view::npos) return false;
+  return keyName.front() != '[' && !IsComment(keyName);
+}

@@ -1,0 +1,56 @@
+// The private-profile (INI) rules applied to a file's text in memory: finding a
+// value, turning it into a text or an integer, and setting a key. The file
+// operations in profile.cpp wrap these; they read a file as the Windows calls do.
+//
+// Reading, as the Windows calls do it:
+// - a line ends at CR, LF or CR LF; blanks (space, tab, VT, FF, CR, LF, Ctrl-Z)
+//   around a line, a key and a value are ignored; a UTF-8 byte-order mark is skipped;
+// - a line starting with '[' and holding a ']' opens a section named by the text up
+//   to the last ']' (blanks trimmed, anything after it ignored); any other line is a
+//   key line: the key is the text before the first '=', the value the text after it;
+//   a line without '=' is a key without a value, which reads as missing;
+// - lines before the first section belong to a section without a name;
+// - names match without regard to ASCII letter case; the first section of a name
+//   and the first key of a name in it win, later duplicates are never read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The value of key in section, blanks trimmed, or nothing when the section, the key
+// or the key's '=' is missing.
+std::optional<std::string_view> ProfileFindValue(std::string_view text, std::string_view section,
+                                                 std::string_view key);
+
+// The value as read into a buffer of bufferSize bytes (terminating zero included):
+// a value enclosed in one pair of matching quotation marks (" or ') loses them, and
+// the text is cut to bufferSize - 1 bytes. As on Windows, the closing mark is
+// dropped from the buffer's contents, so a quoted value that only just overflows
+// loses one more byte.
+std::string ProfileCopyValue(std::string_view value, size_t bufferSize);
+
+// Bytes of a text value (the Windows callers' 64-byte buffer) and of an integer
+// value (the Windows integer call reads into 30 characters).
+inline constexpr size_t ProfileTextBufferSize = 64;
+inline constexpr size_t ProfileIntBufferSize = 30;
+
+// An integer value: leading blanks, then an optional '+' or '-', then digits up to
+// the first other character, wrapping modulo 2^32. "0x", "0o" and "0b" select
+// hexadecimal, octal and binary, as the Windows call does. No digits give 0.
+int32_t ProfileParseInt(std::string_view value);
+
+// The text with key in section set to value. The key's first line in the section
+// keeps everything up to its '=' (and the blanks after it) and its line ending; a
+// missing key goes after the last key line of its section (comment lines starting
+// with ';' or '#' don't count), a missing section at the end of the text. Added
+// lines end in CR LF. Every other byte stays as it was.
+std::string ProfileSetValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view value);
+
+// Whether ProfileSetValue can write these names and value without breaking the
+// file's lines: no CR or LF anywhere, a non-empty section, and a non-empty key
+// without '=' that does not start with '[', ';' or '#'.
+bool IsProfileEntryWritable(std::string_view section, std::string_view key, std::string_view value);
