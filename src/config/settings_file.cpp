@@ -1,12 +1,92 @@
-// The settings file (filled in with the settings file work).
+// The settings file: its place beside the plug-in, the four access operations, and
+// loading and saving the settings record row by row from its tables.
 #include "config/settings_file.h"
 
-void ResetSettingsFile() {}
-std::string SettingsFilePath() { return {}; }
-int32_t ReadIniInt(const char*, const char*, const char*, int32_t fallback, int32_t, int32_t) { return fallback; }
-void WriteIniInt(const char*, const char*, const char*, int32_t, const char*) {}
-std::string ReadIniString(const char*, const char*, const char*, const char* fallback) { return fallback; }
-void WriteIniString(const char*, const char*, const char*, const char*) {}
-void LoadSettings() {}
-void SaveSettings() {}
-void LoadAll() {}
+#include <string_view>
+
+#include "config/settings.h"
+#include "core/entry.h"
+#include "fuel/fuel_state.h"
+#include "platform/platform.h"
+#include "stations/station_table.h"
+#include "ui/hud.h"
+
+namespace {
+
+// The plug-in's folder, found on first use. Forgotten by ResetSettingsFile.
+struct SettingsFileState {
+  std::string directory;
+  bool isDirectoryKnown = false;
+};
+SettingsFileState SettingsFile = {};
+
+void LoadIntRows(const char* path, std::string_view section) {
+  for (const IntSettingRow& row : IntSettingRows) {
+    if (row.section != section) continue;
+    Config.*row.field = ReadIniInt(path, row.section, row.key, row.defaultValue, row.min, row.max);
+  }
+}
+
+}  // namespace
+
+void ResetSettingsFile() { SettingsFile = {}; }
+
+// The module's whole name, however long, so the folder is always the plug-in's own;
+// both separators count, since the Linux host gives '/' paths.
+std::string SettingsFilePath() {
+  if (!SettingsFile.isDirectoryKnown) {
+    const std::string module = ModuleFilePath(PluginModule);
+    const size_t slash = module.find_last_of("\\/");
+    SettingsFile.directory = slash == std::string::npos ? std::string() : module.substr(0, slash + 1);
+    SettingsFile.isDirectoryKnown = !module.empty();
+  }
+  return SettingsFile.directory + SettingsFileName;
+}
+
+int32_t ReadIniInt(const char* path, const char* section, const char* key, int32_t fallback, int32_t min, int32_t max) {
+  const int32_t value = ProfileReadInt(path, section, key, fallback);
+  return (value < min || value > max) ? fallback : value;
+}
+
+bool WriteIniInt(const char* path, const char* section, const char* key, int32_t value, const char* suffix) {
+  const std::string text = std::to_string(value) + suffix;
+  return ProfileWriteString(path, section, key, text.c_str());
+}
+
+std::string ReadIniString(const char* path, const char* section, const char* key, const char* fallback) {
+  return ProfileReadString(path, section, key, fallback);
+}
+
+bool WriteIniString(const char* path, const char* section, const char* key, const char* value) {
+  return ProfileWriteString(path, section, key, value);
+}
+
+void LoadSettings() {
+  const std::string path = SettingsFilePath();
+  LoadIntRows(path.c_str(), SectionGeneral);
+  for (const TextSettingRow& row : TextSettingRows) {
+    Config.*row.field = ReadIniString(path.c_str(), SectionNotifications, row.key, row.defaultValue);
+  }
+  ComposeHelpTexts();
+  LoadIntRows(path.c_str(), SectionBar);
+  UpdateBarGeometry();
+}
+
+// Every saved key is written, changed or not, so an out-of-range value in the file
+// gives way to the value in memory.
+bool SaveSettings() {
+  const std::string path = SettingsFilePath();
+  bool isSaved = true;
+  for (const IntSettingRow& row : IntSettingRows) {
+    if (!row.saved) continue;
+    if (!WriteIniInt(path.c_str(), row.section, row.key, Config.*row.field, ";")) isSaved = false;
+  }
+  if (!isSaved) ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
+  return isSaved;
+}
+
+void LoadAll() {
+  LoadSettings();
+  blipName = Config.noteBlip;
+  // The menu's description texts and the station list join here with their parts.
+}
