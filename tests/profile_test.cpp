@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/profile_text.h"
+#include "platform/profile_text.h"
 
 namespace {
 
@@ -238,6 +238,49 @@ TEST(ProfileSetValue, RefusesEntriesThatWouldBreakLines) {
   }
   EXPECT_TRUE(IsProfileEntryWritable("STATIONS", "coords00", "1.0 2.0 3.0 1"));
   EXPECT_TRUE(IsProfileEntryWritable("G", "k", ""));
+}
+
+TEST(ProfileEntries, ListsWhatTheReaderWouldAndWouldNotRead) {
+  const std::string text =
+      "top=1\r\n"
+      "[GENERAL]\r\n"
+      "; note\r\n"
+      "\r\n"
+      "menuKey\r\n"
+      "MenuKey=5\r\n"
+      "[general]\n"
+      "fuelTime = \"8\" \n";
+  struct Expected {
+    size_t line;
+    bool isSection;
+    const char* section;
+    const char* key;
+    bool hasValue;
+    const char* value;
+    bool isRead;
+  };
+  const Expected expected[] = {
+      {1, false, "", "top", true, "1", true},
+      {2, true, "GENERAL", "", false, "", true},
+      {3, false, "GENERAL", "; note", false, "", true},
+      {5, false, "GENERAL", "menuKey", false, "", true},
+      {6, false, "GENERAL", "MenuKey", true, "5", false},
+      {7, true, "general", "", false, "", false},
+      {8, false, "general", "fuelTime", true, "\"8\"", false},
+  };
+  const std::vector<ProfileEntry> entries = ProfileEntries(text);
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ProfileEntry& e = entries[i];
+    const Expected& x = expected[i];
+    EXPECT_EQ(e.line, x.line) << i;
+    EXPECT_EQ(e.isSection, x.isSection) << i;
+    EXPECT_EQ(e.section, x.section) << i;
+    EXPECT_EQ(e.key, x.key) << i;
+    EXPECT_EQ(e.hasValue, x.hasValue) << i;
+    EXPECT_EQ(e.value, x.value) << i;
+    EXPECT_EQ(e.isRead, x.isRead) << i;
+  }
 }
 
 TEST_F(ProfileFile, WriteCreatesAndUpdatesTheFile) {

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "platform/posix/profile_text.h"
+#include "platform/profile_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Private-profile rules on a file's text in memory.
-#include "platform/posix/profile_text.h"
+#include "platform/profile_text.h"
 
 #include <bit>
 
@@ -218,4 +218,44 @@ bool IsProfileEntryWritable(std::string_view section, std::string_view key, std:
   if (Trim(section).empty() || keyName.empty()) return false;
   if (keyName.find('=') != std::string_view::npos) return false;
   return keyName.front() != '[' && !IsComment(keyName);
+}
+
+std::vector<ProfileEntry> ProfileEntries(std::string_view text) {
+  std::vector<ProfileEntry> entries;
+  std::vector<std::string_view> seenSections = {""};
+  std::string_view section;
+  bool isSectionRead = true;
+  size_t sectionStart = 0;  // index in entries of the current section's first key
+  size_t lineNumber = 0;
+  for (size_t pos = BodyStart(text); pos < text.size();) {
+    const Line line = LineAt(text, pos);
+    pos = line.end;
+    ++lineNumber;
+    const ParsedLine parsed = ParseLine(text, line);
+    if (parsed.kind == LineKind::Blank) continue;
+    ProfileEntry entry;
+    entry.line = lineNumber;
+    if (parsed.kind == LineKind::Section) {
+      section = parsed.name;
+      isSectionRead = true;
+      for (std::string_view seen : seenSections) isSectionRead = isSectionRead && !NamesEqual(seen, section);
+      if (isSectionRead) seenSections.push_back(section);
+      entry.isSection = true;
+      entry.section = section;
+      entry.isRead = isSectionRead;
+      entries.push_back(entry);
+      sectionStart = entries.size();
+      continue;
+    }
+    entry.section = section;
+    entry.key = parsed.name;
+    entry.hasValue = parsed.hasValue;
+    entry.value = parsed.value;
+    entry.isRead = isSectionRead;
+    for (size_t i = sectionStart; i < entries.size() && entry.isRead; ++i) {
+      if (NamesEqual(entries[i].key, entry.key)) entry.isRead = false;
+    }
+    entries.push_back(entry);
+  }
+  return entries;
 }

@@ -1,6 +1,7 @@
 // The private-profile (INI) rules applied to a file's text in memory: finding a
-// value, turning it into a text or an integer, and setting a key. The file
-// operations in profile.cpp wrap these; they read a file as the Windows calls do.
+// value, turning it into a text or an integer, setting a key, and listing what a
+// file holds. Our own file operations (platform/posix) are built on these; the
+// settings checker lists files with them. They read a file as the Windows calls do.
 //
 // Reading, as the Windows calls do it:
 // - a line ends at CR, LF or CR LF; blanks (space, tab, VT, FF, CR, LF, Ctrl-Z)
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The value of key in section, blanks trimmed, or nothing when the section, the key
 // or the key's '=' is missing.
@@ -54,3 +56,15 @@ std::string ProfileSetValue(std::string_view text, std::string_view section, std
 // file's lines: no CR or LF anywhere, a non-empty section, and a non-empty key
 // without '=' that does not start with '[', ';' or '#'.
 bool IsProfileEntryWritable(std::string_view section, std::string_view key, std::string_view value);
+
+// One section header or key line of a file, in file order.
+struct ProfileEntry {
+  size_t line = 0;              // from 1
+  bool isSection = false;       // a header; key and value are empty
+  std::string_view section;     // the header's name, or the section a key line is in ("" before any)
+  std::string_view key;
+  bool hasValue = false;        // false: a key line without '=', which reads as missing
+  std::string_view value;       // blanks trimmed, quotes kept
+  bool isRead = false;          // false: a repeated section, or a key repeated within its section
+};
+std::vector<ProfileEntry> ProfileEntries(std::string_view text);
