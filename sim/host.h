@@ -1,0 +1,181 @@
+// The host itself: clock, frames, script context, keyboard, the game operations'
+// dispatch, trace and timeline. Sim (sim.h) is its public face.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ops_table.h"
+#include "scenario.h"
+#include "script_context.h"
+#include "sim.h"
+#include "world.h"
+
+using ScriptFunction = void (*)();
+using KeyboardCallback = void (*)(uint32_t key, uint16_t repeats, uint8_t scanCode, int32_t isExtended,
+                                  int32_t isWithAlt, int32_t wasDownBefore, int32_t isUpNow);
+
+namespace sim {
+
+// Raised by a host call when the run must stop; caught at the host call's boundary.
+struct HostFault {
+  std::string message;
+};
+
+class Host {
+ public:
+  Host(const Scenario& scenario, SimOptions options);
+  ~Host();
+
+  // The host operations the plug-in calls (bound by the platform's export file).
+  void ScriptRegister(ModuleHandle module, ScriptFunction fn);
+  void ScriptUnregister(ModuleHandle module);
+  void ScriptWait(uint32_t ms);
+  void KeyboardHandlerRegister(KeyboardCallback callback);
+  void KeyboardHandlerUnregister(KeyboardCallback callback);
+  void NativeInit(uint64_t hash);
+  void NativePush64(uint64_t value);
+  uint64_t* NativeCall();
+  int32_t GameVersion() const { return scenario_.gameVersion; }
+  uint32_t TickCount();
+  const uint8_t* ModuleBase() const { return world_->pool.ImageBase(); }
+  size_t ModuleSize() const { return world_->pool.ImageSizeBytes(); }
+  std::string ModuleFilePath(ModuleHandle module);
+
+  // Driving the run.
+  void Load();
+  void Unload();
+  bool Run();
+  bool Step();
+  size_t StepsLeft() const { return scenario_.steps.size() - nextStep_; }
+  bool Apply(const nlohmann::json& step);
+  void RunFrames(uint32_t frames);
+  void RunFor(uint32_t ms);
+  void SendKeyMessage(uint32_t key, uint16_t repeats, uint8_t scanCode, int32_t isExtended, int32_t isWithAlt,
+                      int32_t wasDownBefore, int32_t isUpNow);
+
+  const std::optional<std::string>& Error() const { return error_; }
+  uint32_t Now() const { return now_; }
+  uint32_t Frame() const { return frame_; }
+  const std::vector<std::string>& TraceLines() const { return traceLines_; }
+  const std::vector<nlohmann::json>& Snapshots() const { return snapshots_; }
+  nlohmann::json Snapshot(const std::string& label) const;
+  std::string SnapshotLine(const std::string& label) const;
+  std::string Timeline() const;
+  World& world() { return *world_; }
+  const World& world() const { return *world_; }
+  Vehicle& SpawnVehicle(const VehicleSpec& spec);
+  void RemoveVehicle(const std::string& name);
+  std::filesystem::path PluginDir() const { return pluginDir_; }
+  std::filesystem::path SettingsPath() const { return pluginDir_ / "DrelinTankora.ini"; }
+  std::optional<std::string> SettingsBytes() const;
+
+ private:
+  struct HeldKey {
+    uint32_t code = 0;
+    uint32_t nextRepeat = 0;  // tick count of the next auto-repeat message
+  };
+  struct TextComponent {
+    const char* pointer = nullptr;
+    std::string copy;
+  };
+  enum class TextCommand { None, Notification, Help, Subtitle, BlipName, Display };
+
+  static void ScriptEntry(void* self);
+  void Fail(const std::string& message);
+  void RequireScriptContext(const char* what);
+  void RunFrame();
+  void BeginFrame();
+  void EndFrame();
+  void DeliverKeyRepeats();
+  void KeyMessage(uint32_t code, bool down);
+  void RunStep(const nlohmann::json& step);
+  void Note(const std::string& text);
+  void NoteWorldChanges();
+  void ApplyStepUnchecked(const nlohmann::json& step);
+
+  // Dispatch helpers (natives.cpp).
+  void Execute(Op op);
+  int32_t IntArg(size_t i) const;
+  uint32_t HashArg(size_t i) const;
+  bool BoolArg(size_t i) const;
+  float FloatArg(size_t i) const;
+  std::string TextArg(size_t i) const;
+  const char* TextPointer(size_t i) const;
+  int32_t* OutArg(size_t i) const;
+  void CheckArgs(const OpInfo& info);
+  void SetIntResult(int32_t v);
+  void SetFloatResult(float v);
+  void SetVectorResult(Vec3 v);
+  void OpenText(TextCommand kind, const char* op);
+  std::string CloseText(TextCommand kind, const char* op);
+  void TraceCall(const OpInfo& info);
+  const Vehicle* VehicleArg(size_t i) const;
+  void CheckDecorator(const std::string& name, bool wantInt, bool any, const char* op);
+
+  Scenario scenario_;
+  SimOptions options_;
+  std::unique_ptr<World> world_;
+  std::filesystem::path pluginDir_;
+  bool ownsPluginDir_ = false;
+  std::ofstream traceFile_;
+
+  uint32_t now_ = 0;
+  uint32_t frame_ = 0;
+  size_t nextStep_ = 0;
+  std::optional<std::string> error_;
+
+  bool loaded_ = false;
+  ModuleHandle module_ = nullptr;
+  ScriptFunction script_ = nullptr;
+  KeyboardCallback keyboard_ = nullptr;
+  std::unique_ptr<ScriptContext> context_;
+  bool inScript_ = false;
+  bool unwinding_ = false;
+  bool waiting_ = false;
+  uint32_t waitStart_ = 0;
+  uint32_t waitMs_ = 0;
+  uint32_t waitFrame_ = 0;
+  uint64_t callsThisResume_ = 0;
+
+  std::vector<HeldKey> heldKeys_;
+
+  // The call being built.
+  std::optional<Op> pendingOp_;
+  bool initSeen_ = false;
+  std::vector<uint64_t> args_;
+  alignas(16) uint64_t result_[32] = {};
+  std::vector<std::pair<size_t, int32_t>> outValues_;  // out-argument index and value written
+
+  TextCommand textCommand_ = TextCommand::None;
+  std::vector<TextComponent> textComponents_;
+  TextState textState_;
+
+  std::vector<std::string> traceLines_;
+  std::vector<nlohmann::json> snapshots_;
+  std::vector<std::string> timeline_;
+
+  // For the timeline: what was last reported.
+  std::map<int32_t, Blip> reportedBlips_;
+  std::optional<std::string> reportedHelp_;
+  std::optional<std::string> reportedSubtitle_;
+  std::optional<std::string> reportedMenuTitle_;
+  int32_t reportedCash_[3] = {0, 0, 0};
+  std::map<std::string, bool> reportedEngine_;
+  std::map<std::string, bool> reportedUndriveable_;
+  uint32_t lastFuelReport_ = 0;
+  std::string reportedFuel_;
+};
+
+// The host the plug-in's calls go to; one at a time.
+extern Host* ActiveHost;
+
+}  // namespace sim

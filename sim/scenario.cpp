@@ -1,0 +1,439 @@
+// Scenario files: parsing and validation before any run, the built-in scenario, the
+// verbs' help text and the virtual-key names.
+#include "scenario.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+
+using json = nlohmann::json;
+
+[[noreturn]] void Refuse(const std::string& where, const std::string& what) { throw ScenarioError(where + ": " + what); }
+
+const char* TypeName(const json& v) {
+  if (v.is_boolean()) return "a boolean";
+  if (v.is_number()) return "a number";
+  if (v.is_string()) return "a text";
+  if (v.is_array()) return "an array";
+  if (v.is_object()) return "an object";
+  return "null";
+}
+
+enum class Kind { Int, UInt, Number, Bool, Text, Vec3, Hex, Key, Object, Array };
+
+const char* KindName(Kind k) {
+  switch (k) {
+    case Kind::Int: return "an integer";
+    case Kind::UInt: return "a whole number of 0 or more";
+    case Kind::Number: return "a number";
+    case Kind::Bool: return "true or false";
+    case Kind::Text: return "a text";
+    case Kind::Vec3: return "an array of three numbers [x, y, z]";
+    case Kind::Hex: return "a hexadecimal text such as \"0x0D7114C9\"";
+    case Kind::Key: return "a key name such as \"F11\" or \"NUMPAD5\", or a key code";
+    case Kind::Object: return "an object";
+    case Kind::Array: return "an array";
+  }
+  return "";
+}
+
+bool IsHex(const std::string& s) {
+  size_t i = 0;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) i = 2;
+  if (i == s.size() || s.size() - i > 8) return false;
+  for (; i < s.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+  return true;
+}
+
+bool Fits(const json& v, Kind k) {
+  switch (k) {
+    case Kind::Int:
+      return v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+    case Kind::UInt:
+      return v.is_number_unsigned() || (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= UINT32_MAX);
+    case Kind::Number:
+      return v.is_number();
+    case Kind::Bool:
+      return v.is_boolean();
+    case Kind::Text:
+      return v.is_string();
+    case Kind::Vec3:
+      return v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number();
+    case Kind::Hex:
+      return v.is_string() && IsHex(v.get<std::string>());
+    case Kind::Key:
+      return (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 0xFFFF) ||
+             (v.is_string() && KeyCodeByName(v.get<std::string>()) >= 0);
+    case Kind::Object:
+      return v.is_object();
+    case Kind::Array:
+      return v.is_array();
+  }
+  return false;
+}
+
+void Expect(const json& v, Kind k, const std::string& where, const std::string& field) {
+  if (!Fits(v, k)) Refuse(where, "\"" + field + "\" must be " + KindName(k) + ", not " + TypeName(v) + " (" + v.dump() + ")");
+}
+
+struct Field {
+  const char* name;
+  Kind kind;
+  bool required;
+};
+
+void CheckFields(const json& obj, const std::vector<Field>& fields, const std::string& where) {
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    const Field* f = nullptr;
+    for (const Field& candidate : fields)
+      if (it.key() == candidate.name) f = &candidate;
+    if (!f) {
+      std::string known;
+      for (const Field& candidate : fields) known += std::string(known.empty() ? "" : ", ") + candidate.name;
+      Refuse(where, "unknown field \"" + it.key() + "\" (known: " + known + ")");
+    }
+    Expect(it.value(), f->kind, where, it.key());
+  }
+  for (const Field& f : fields)
+    if (f.required && !obj.contains(f.name)) Refuse(where, "field \"" + std::string(f.name) + "\" is missing");
+}
+
+struct Verb {
+  const char* name;
+  Kind kind;                  // of the verb's own value
+  std::vector<Field> fields;  // further fields of the step
+  const char* help;
+};
+
+const std::vector<Verb>& Verbs() {
+  static const std::vector<Verb> verbs = {
+      {"wait", Kind::UInt, {}, "{\"wait\": ms}  run frames for ms of virtual time"},
+      {"enter", Kind::Text, {}, "{\"enter\": name}  the player gets into the vehicle and its engine starts"},
+      {"leave", Kind::Bool, {}, "{\"leave\": true}  the player gets out (2 m to the left); engine off, vehicle stops"},
+      {"engine", Kind::Text, {{"on", Kind::Bool, true}}, "{\"engine\": name, \"on\": bool}  the driver switches the engine"},
+      {"speed", Kind::Text, {{"value", Kind::Number, true}},
+       "{\"speed\": name, \"value\": m/s}  the vehicle drives along its heading at that speed"},
+      {"move", Kind::Text, {{"pos", Kind::Vec3, false}, {"heading", Kind::Number, false}},
+       "{\"move\": \"player\" or name, \"pos\": [x,y,z], \"heading\": deg}  puts it there"},
+      {"key", Kind::Key, {{"down", Kind::Bool, true}},
+       "{\"key\": \"F11\" / \"NUMPAD5\" / name or code, \"down\": bool}  a key goes down or up (held keys auto-repeat)"},
+      {"tap", Kind::Key, {{"ms", Kind::UInt, false}}, "{\"tap\": key, \"ms\": n}  key down, n ms (default 100), key up"},
+      {"control", Kind::Int, {{"down", Kind::Bool, true}}, "{\"control\": n, \"down\": bool}  a game control of group 2"},
+      {"press", Kind::Int, {{"ms", Kind::UInt, false}}, "{\"press\": n, \"ms\": n}  control held for n ms (default 100)"},
+      {"gameFuel", Kind::Text, {{"value", Kind::Number, true}},
+       "{\"gameFuel\": name, \"value\": litres}  the game sets its own fuel level (as a repair does)"},
+      {"weapon", Kind::Text, {{"ammo", Kind::Int, false}},
+       "{\"weapon\": \"jerrycan\" or \"none\", \"ammo\": n}  the player's weapon; ammo is the can's content"},
+      {"animLoads", Kind::Bool, {}, "{\"animLoads\": bool}  animation dictionaries load (after 3 frames) or never"},
+      {"statReadable", Kind::Bool, {}, "{\"statReadable\": bool}  false: StatGetInt fails and writes nothing"},
+      {"playerControl", Kind::Bool, {}, "{\"playerControl\": bool}  the player has control (false as in a cut scene)"},
+      {"model", Kind::Hex, {}, "{\"model\": hex}  the player's model hash"},
+      {"aspect", Kind::Number, {}, "{\"aspect\": ratio}  the screen's aspect ratio"},
+      {"snapshot", Kind::Text, {}, "{\"snapshot\": label}  writes the game's state to the trace"},
+      {"spawn", Kind::Object, {}, "{\"spawn\": {vehicle fields}}  a new vehicle (takes a free pool slot)"},
+      {"remove", Kind::Text, {}, "{\"remove\": name}  the game deletes the vehicle and frees its slot"},
+  };
+  return verbs;
+}
+
+const std::vector<Field> VehicleFields = {
+    {"name", Kind::Text, true},       {"class", Kind::Int, false},     {"pos", Kind::Vec3, false},
+    {"heading", Kind::Number, false}, {"fuelLevel", Kind::Number, false}, {"tankFlag", Kind::UInt, false},
+    {"engineA", Kind::Number, false}, {"engineB", Kind::Number, false}, {"engine", Kind::Bool, false},
+};
+
+void ReadVec3(const json& v, float out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = v[static_cast<size_t>(i)].get<float>();
+}
+
+VehicleSpec ParseVehicle(const json& v, const std::string& where) {
+  if (!v.is_object()) Refuse(where, "a vehicle must be an object");
+  CheckFields(v, VehicleFields, where);
+  VehicleSpec s;
+  s.name = v["name"].get<std::string>();
+  if (s.name.empty() || s.name == "player") Refuse(where, "a vehicle needs a name other than \"\" and \"player\"");
+  if (v.contains("class")) s.vehicleClass = v["class"].get<int32_t>();
+  if (v.contains("pos")) ReadVec3(v["pos"], s.pos);
+  if (v.contains("heading")) s.heading = v["heading"].get<float>();
+  if (v.contains("fuelLevel")) s.fuelLevel = v["fuelLevel"].get<float>();
+  if (v.contains("tankFlag")) {
+    if (v["tankFlag"].get<uint32_t>() > 255) Refuse(where, "\"tankFlag\" is a byte (0 to 255)");
+    s.tankFlag = static_cast<uint8_t>(v["tankFlag"].get<uint32_t>());
+  }
+  if (v.contains("engineA")) s.engineA = v["engineA"].get<float>();
+  if (v.contains("engineB")) s.engineB = v["engineB"].get<float>();
+  if (v.contains("engine")) s.engine = v["engine"].get<bool>();
+  return s;
+}
+
+uint32_t ParseHex(const std::string& s) { return static_cast<uint32_t>(std::stoul(s, nullptr, 16)); }
+
+}  // namespace
+
+std::string StepVerb(const json& step) {
+  for (const Verb& v : Verbs())
+    if (step.contains(v.name)) return v.name;
+  return {};
+}
+
+void ValidateStep(const json& step, std::vector<std::string>& names, const std::string& where) {
+  if (!step.is_object() || step.empty()) Refuse(where, "a step must be an object with one verb");
+  const Verb* verb = nullptr;
+  std::string verbKey;
+  for (auto it = step.begin(); it != step.end(); ++it) {
+    for (const Verb& v : Verbs()) {
+      if (it.key() != v.name) continue;
+      if (verb) Refuse(where, "two verbs in one step (\"" + verbKey + "\" and \"" + it.key() + "\")");
+      verb = &v;
+      verbKey = it.key();
+    }
+  }
+  if (!verb) {
+    std::string keys;
+    for (auto it = step.begin(); it != step.end(); ++it) keys += std::string(keys.empty() ? "\"" : ", \"") + it.key() + "\"";
+    Refuse(where, "unknown verb " + keys + " (see --help for the verbs)");
+  }
+  for (auto it = step.begin(); it != step.end(); ++it) {
+    if (it.key() == verbKey) {
+      Expect(it.value(), verb->kind, where, verbKey);
+      continue;
+    }
+    const Field* f = nullptr;
+    for (const Field& candidate : verb->fields)
+      if (it.key() == candidate.name) f = &candidate;
+    if (!f) Refuse(where, "unknown field \"" + it.key() + "\" for \"" + verbKey + "\"");
+    Expect(it.value(), f->kind, where, it.key());
+  }
+  for (const Field& f : verb->fields)
+    if (f.required && !step.contains(f.name)) Refuse(where, "\"" + verbKey + "\" needs \"" + f.name + "\"");
+
+  const json& value = step[verbKey];
+  auto known = [&](const std::string& name) {
+    for (const std::string& n : names)
+      if (n == name) return true;
+    return false;
+  };
+  const std::string v = verb->name;
+  if (v == "enter" || v == "engine" || v == "speed" || v == "gameFuel" || v == "remove" ||
+      (v == "move" && value.get<std::string>() != "player")) {
+    if (!known(value.get<std::string>())) Refuse(where, "unknown vehicle \"" + value.get<std::string>() + "\"");
+  }
+  if (v == "move" && !step.contains("pos") && !step.contains("heading"))
+    Refuse(where, "\"move\" needs \"pos\" or \"heading\"");
+  if (v == "leave" && !value.get<bool>()) Refuse(where, "\"leave\" takes true");
+  if (v == "weapon" && value != "jerrycan" && value != "none") Refuse(where, "\"weapon\" is \"jerrycan\" or \"none\"");
+  if (v == "aspect" && !(value.get<double>() > 0.0)) Refuse(where, "\"aspect\" must be above 0");
+  if (v == "remove") std::erase(names, value.get<std::string>());
+  if (v == "spawn") {
+    VehicleSpec s = ParseVehicle(value, where);
+    if (known(s.name)) Refuse(where, "a vehicle named \"" + s.name + "\" already exists");
+    names.push_back(s.name);
+  }
+}
+
+Scenario ParseScenario(const json& doc, const std::string& source) {
+  if (!doc.is_object()) Refuse(source, "a scenario must be a JSON object");
+  static const std::vector<Field> top = {
+      {"description", Kind::Text, false}, {"gameVersion", Kind::Int, false}, {"frameMs", Kind::UInt, false},
+      {"startTick", Kind::UInt, false},   {"screen", Kind::Object, false},   {"pluginDir", Kind::Text, false},
+      {"ini", Kind::Text, false},         {"player", Kind::Object, false},   {"vehicles", Kind::Array, false},
+      {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"steps", Kind::Array, false},
+  };
+  CheckFields(doc, top, source);
+  Scenario s;
+  s.source = source;
+  if (doc.contains("description")) s.description = doc["description"].get<std::string>();
+  if (doc.contains("gameVersion")) s.gameVersion = doc["gameVersion"].get<int32_t>();
+  if (doc.contains("frameMs")) s.frameMs = doc["frameMs"].get<uint32_t>();
+  if (s.frameMs == 0 || s.frameMs > 1000) Refuse(source, "\"frameMs\" must be 1 to 1000");
+  if (doc.contains("startTick")) s.startTick = doc["startTick"].get<uint32_t>();
+  if (doc.contains("screen")) {
+    const json& screen = doc["screen"];
+    CheckFields(screen, {{"width", Kind::UInt, false}, {"height", Kind::UInt, false}, {"aspect", Kind::Number, false}},
+                source + ": screen");
+    if (screen.contains("width")) s.screenWidth = screen["width"].get<int32_t>();
+    if (screen.contains("height")) s.screenHeight = screen["height"].get<int32_t>();
+    if (screen.contains("aspect")) s.aspect = screen["aspect"].get<float>();
+    if (s.screenWidth <= 0 || s.screenHeight <= 0 || !(s.aspect > 0.0f))
+      Refuse(source + ": screen", "width, height and aspect must be above 0");
+  }
+  if (doc.contains("pluginDir")) s.pluginDir = doc["pluginDir"].get<std::string>();
+  if (doc.contains("ini")) s.ini = doc["ini"].get<std::string>();
+  if (doc.contains("player")) {
+    const json& p = doc["player"];
+    CheckFields(p,
+                {{"pos", Kind::Vec3, false},
+                 {"heading", Kind::Number, false},
+                 {"model", Kind::Hex, false},
+                 {"cash", Kind::Array, false},
+                 {"control", Kind::Bool, false}},
+                source + ": player");
+    if (p.contains("pos")) ReadVec3(p["pos"], s.playerPos);
+    if (p.contains("heading")) s.playerHeading = p["heading"].get<float>();
+    if (p.contains("model")) s.playerModel = ParseHex(p["model"].get<std::string>());
+    if (p.contains("cash")) {
+      const json& cash = p["cash"];
+      if (cash.size() != 3) Refuse(source + ": player", "\"cash\" must be [c0, c1, c2]");
+      for (size_t i = 0; i < 3; ++i) {
+        Expect(cash[i], Kind::Int, source + ": player", "cash[" + std::to_string(i) + "]");
+        s.cash[i] = cash[i].get<int32_t>();
+      }
+    }
+    if (p.contains("control")) s.playerControl = p["control"].get<bool>();
+  }
+  std::vector<std::string> names;
+  if (doc.contains("vehicles")) {
+    size_t i = 0;
+    for (const json& v : doc["vehicles"]) {
+      VehicleSpec spec = ParseVehicle(v, source + ": vehicles[" + std::to_string(i++) + "]");
+      for (const std::string& n : names)
+        if (n == spec.name) Refuse(source, "two vehicles named \"" + spec.name + "\"");
+      names.push_back(spec.name);
+      s.vehicles.push_back(spec);
+    }
+  }
+  if (doc.contains("roadFactor")) s.roadFactor = doc["roadFactor"].get<float>();
+  if (doc.contains("entityPool")) s.entityPool = doc["entityPool"].get<bool>();
+  if (doc.contains("steps")) {
+    size_t i = 0;
+    for (const json& step : doc["steps"]) {
+      ++i;
+      ValidateStep(step, names, source + ": step " + std::to_string(i));
+      s.steps.push_back(step);
+    }
+  }
+  return s;
+}
+
+Scenario ParseScenarioText(const std::string& text, const std::string& source) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    Refuse(source, std::string("not valid JSON: ") + e.what());
+  }
+  return ParseScenario(doc, source);
+}
+
+Scenario LoadScenarioFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ScenarioError(path + ": cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseScenarioText(text.str(), path);
+}
+
+// ---- key names ----
+
+namespace {
+struct KeyNameRow {
+  const char* name;
+  int32_t code;
+};
+constexpr std::array<KeyNameRow, 27> NamedKeys = {{
+    {"BACK", 0x08},     {"TAB", 0x09},       {"RETURN", 0x0D},   {"ENTER", 0x0D},    {"SHIFT", 0x10},
+    {"CONTROL", 0x11},  {"CTRL", 0x11},      {"MENU", 0x12},     {"ALT", 0x12},      {"ESCAPE", 0x1B},
+    {"ESC", 0x1B},      {"SPACE", 0x20},     {"LEFT", 0x25},     {"UP", 0x26},       {"RIGHT", 0x27},
+    {"DOWN", 0x28},     {"INSERT", 0x2D},    {"DELETE", 0x2E},   {"MULTIPLY", 0x6A}, {"ADD", 0x6B},
+    {"SEPARATOR", 0x6C}, {"SUBTRACT", 0x6D}, {"DECIMAL", 0x6E},  {"DIVIDE", 0x6F},   {"NUMLOCK", 0x90},
+    {"PAGEUP", 0x21},   {"PAGEDOWN", 0x22},
+}};
+}  // namespace
+
+int32_t KeyCodeByName(const std::string& raw) {
+  std::string name;
+  for (char c : raw) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (name.rfind("VK_", 0) == 0) name = name.substr(3);
+  if (name.empty()) return -1;
+  if (std::isdigit(static_cast<unsigned char>(name[0]))) {
+    if (name.size() == 1) return name[0];  // "0".."9" as keys
+    try {
+      size_t used = 0;
+      const long v = std::stol(name, &used, 0);
+      return used == name.size() && v >= 0 && v <= 0xFFFF ? static_cast<int32_t>(v) : -1;
+    } catch (...) {
+      return -1;
+    }
+  }
+  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return name[0];
+  if (name[0] == 'F' && name.size() <= 3) {
+    try {
+      const int n = std::stoi(name.substr(1));
+      if (n >= 1 && n <= 24) return 0x6F + n;
+    } catch (...) {
+    }
+  }
+  if (name.rfind("NUMPAD", 0) == 0 && name.size() == 7 && std::isdigit(static_cast<unsigned char>(name[6])))
+    return 0x60 + (name[6] - '0');
+  for (const KeyNameRow& row : NamedKeys)
+    if (name == row.name) return row.code;
+  return -1;
+}
+
+std::string KeyName(uint32_t code) {
+  if (code >= 0x70 && code <= 0x87) return "F" + std::to_string(code - 0x6F);
+  if (code >= 0x60 && code <= 0x69) return "NUMPAD" + std::to_string(code - 0x60);
+  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return std::string(1, static_cast<char>(code));
+  for (const KeyNameRow& row : NamedKeys)
+    if (static_cast<uint32_t>(row.code) == code) return row.name;
+  return "key " + std::to_string(code);
+}
+
+// ---- built-in scenario and help ----
+
+const char* DefaultScenarioText() {
+  return R"({
+  "description": "A short drive: the car's tank runs dry on a quick fuel time.",
+  "ini": "[GENERAL]\r\nfuelTime=-3\r\n",
+  "player": {"pos": [0, -3, 0]},
+  "vehicles": [
+    {"name": "sultan", "class": 4, "pos": [0, 0, 0], "heading": 0,
+     "fuelLevel": 40.0, "engineA": 1.0, "engineB": 1.0}
+  ],
+  "steps": [
+    {"snapshot": "parked"},
+    {"enter": "sultan"},
+    {"speed": "sultan", "value": 15},
+    {"wait": 20000},
+    {"snapshot": "driving"},
+    {"wait": 60000},
+    {"snapshot": "after the drive"},
+    {"leave": true},
+    {"wait": 2000}
+  ]
+})";
+}
+
+const char* ScenarioHelpText() {
+  static const std::string text = [] {
+    std::string t =
+        "Scenario file (JSON object; every field optional):\n"
+        "  gameVersion  int, default 30 (selects the vehicle field offsets)\n"
+        "  frameMs      ms per frame, default 16\n"
+        "  startTick    the tick count at the first frame, default 100000 (wraps at 2^32)\n"
+        "  screen       {\"width\": 1920, \"height\": 1080, \"aspect\": 1.7777778}\n"
+        "  pluginDir    folder of Tankora.asi and DrelinTankora.ini; default a fresh temporary folder\n"
+        "  ini          text written as DrelinTankora.ini before the plug-in loads\n"
+        "  player       {\"pos\": [x,y,z], \"heading\": deg, \"model\": \"0x0D7114C9\",\n"
+        "                \"cash\": [5000, 5000, 5000], \"control\": true}\n"
+        "  vehicles     [{\"name\": text (required), \"class\": 0, \"pos\": [0,0,0], \"heading\": 0,\n"
+        "                 \"fuelLevel\": 65.0, \"tankFlag\": 0, \"engineA\": 0.25, \"engineB\": 1.0,\n"
+        "                 \"engine\": false}]\n"
+        "  roadFactor   road distance = straight-line distance x this, default 1.25\n"
+        "  entityPool   false: the game's image lacks the entity-pool instruction, default true\n"
+        "  description  text, ignored\n"
+        "  steps        run in order, each an object with one verb:\n";
+    for (const Verb& v : Verbs()) t += std::string("    ") + v.help + "\n";
+    return t;
+  }();
+  return text.c_str();
+}
+
+}  // namespace sim

@@ -1,0 +1,74 @@
+// Scenario files: the world to build, the settings file to write and the steps to
+// run. Parsing validates everything before a run starts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace sim {
+
+// A scenario the host refuses, with where and why: "file: step 3: ...".
+class ScenarioError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct VehicleSpec {
+  std::string name;
+  int32_t vehicleClass = 0;
+  float pos[3] = {0, 0, 0};
+  float heading = 0.0f;
+  float fuelLevel = 65.0f;  // litres, the game's own level
+  uint8_t tankFlag = 0;
+  float engineA = 0.25f;
+  float engineB = 1.0f;
+  bool engine = false;
+};
+
+struct Scenario {
+  std::string source = "<scenario>";  // file name or label used in messages
+  std::string description;
+  int32_t gameVersion = 30;
+  uint32_t frameMs = 16;
+  uint32_t startTick = 100000;
+  int32_t screenWidth = 1920;
+  int32_t screenHeight = 1080;
+  float aspect = 16.0f / 9.0f;
+  std::string pluginDir;           // empty: a fresh temporary folder
+  std::optional<std::string> ini;  // written as the settings file before load
+  float playerPos[3] = {0, 0, 0};
+  float playerHeading = 0.0f;
+  uint32_t playerModel = 0x0D7114C9u;
+  int32_t cash[3] = {5000, 5000, 5000};
+  bool playerControl = true;
+  std::vector<VehicleSpec> vehicles;
+  float roadFactor = 1.25f;
+  bool entityPool = true;
+  std::vector<nlohmann::json> steps;  // validated, one verb each
+};
+
+// Throws ScenarioError naming source, the step number (from 1) or field, and the fault.
+Scenario ParseScenario(const nlohmann::json& doc, const std::string& source);
+Scenario ParseScenarioText(const std::string& text, const std::string& source);
+Scenario LoadScenarioFile(const std::string& path);
+// Checks one step against the verbs; known vehicle names are updated by spawn/remove.
+void ValidateStep(const nlohmann::json& step, std::vector<std::string>& vehicleNames, const std::string& where);
+
+// The verb of a validated step.
+std::string StepVerb(const nlohmann::json& step);
+
+// The built-in scenario: a short drive until the tank runs dry.
+const char* DefaultScenarioText();
+// The verbs and fields, for --help.
+const char* ScenarioHelpText();
+
+// Virtual-key code of a name such as "F11", "NUMPAD5", "A" or a number; -1 if unknown.
+int32_t KeyCodeByName(const std::string& name);
+std::string KeyName(uint32_t code);
+
+}  // namespace sim

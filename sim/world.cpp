@@ -1,0 +1,104 @@
+// The game model's own rules: spawning and removing vehicles, engines, speeds, cash.
+#include "world.h"
+
+#include <stdexcept>
+
+namespace sim {
+
+uint32_t JoaatLower(const std::string& text) {
+  uint32_t h = 0;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    h += c;
+    h += h << 10;
+    h ^= h >> 6;
+  }
+  h += h << 3;
+  h ^= h >> 11;
+  h += h << 15;
+  return h;
+}
+
+World::World(int32_t version, bool withPattern) : gameVersion(version), pool(version, withPattern) {
+  player.ped = pool.Allocate();
+  player.weapon = UnarmedHash;
+  for (int c = 0; c < 3; ++c) stats[CashHash(c)] = DefaultCash;
+}
+
+Vehicle* World::FindVehicle(const std::string& name) {
+  for (Vehicle& v : vehicles)
+    if (v.name == name) return &v;
+  return nullptr;
+}
+
+const Vehicle* World::FindVehicle(const std::string& name) const {
+  for (const Vehicle& v : vehicles)
+    if (v.name == name) return &v;
+  return nullptr;
+}
+
+Vehicle* World::VehicleByHandle(int32_t handle) {
+  if (handle == 0 || !pool.IsLive(handle)) return nullptr;
+  for (Vehicle& v : vehicles)
+    if (v.handle == handle) return &v;
+  return nullptr;
+}
+
+const Vehicle* World::VehicleByHandle(int32_t handle) const {
+  if (handle == 0 || !pool.IsLive(handle)) return nullptr;
+  for (const Vehicle& v : vehicles)
+    if (v.handle == handle) return &v;
+  return nullptr;
+}
+
+Vehicle* World::PlayerVehicle() { return player.vehicle.empty() ? nullptr : FindVehicle(player.vehicle); }
+
+Vehicle& World::Spawn(const Vehicle& spec, float fuelLevel, uint8_t tankFlag, float engineA, float engineB) {
+  if (FindVehicle(spec.name)) throw std::runtime_error("a vehicle named \"" + spec.name + "\" already exists");
+  Vehicle v = spec;
+  v.handle = pool.Allocate();
+  v.decorators.clear();
+  pool.SetFuelLevel(v.handle, fuelLevel);
+  pool.SetTankFlag(v.handle, tankFlag);
+  pool.SetEngineFactorA(v.handle, engineA);
+  pool.SetEngineFactorB(v.handle, engineB);
+  vehicles.push_back(std::move(v));
+  return vehicles.back();
+}
+
+void World::Remove(const std::string& name) {
+  for (size_t i = 0; i < vehicles.size(); ++i) {
+    if (vehicles[i].name != name) continue;
+    if (player.vehicle == name) {
+      player.pos = vehicles[i].pos;
+      player.vehicle.clear();
+    }
+    pool.Free(vehicles[i].handle);
+    vehicles.erase(vehicles.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+  throw std::runtime_error("no vehicle named \"" + name + "\"");
+}
+
+bool World::EngineRunning(const Vehicle& v) const {
+  return v.engineOn && !v.undriveable && pool.FuelLevel(v.handle) > 0.0f;
+}
+
+float World::Speed(const Vehicle& v) const { return EngineRunning(v) ? v.targetSpeed : 0.0f; }
+
+Vec3 World::PlayerPosition() const {
+  if (const Vehicle* v = player.vehicle.empty() ? nullptr : FindVehicle(player.vehicle)) return v->pos;
+  return player.pos;
+}
+
+uint32_t World::CashHash(int character) const {
+  return JoaatLower("sp" + std::to_string(character) + "_total_cash");
+}
+
+int32_t World::Cash(int character) const {
+  auto it = stats.find(CashHash(character));
+  return it == stats.end() ? 0 : it->second;
+}
+
+}  // namespace sim

@@ -1,0 +1,174 @@
+// The game model: what the headless host's game knows and answers. Plain records
+// that tests may read; the host's operation handlers and scenario steps change them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "entity_pool.h"
+
+namespace sim {
+
+struct Vec3 {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+};
+
+// A decorator value: "CC_iState" holds an int, the other three names floats.
+using DecorValue = std::variant<int32_t, float>;
+
+struct Vehicle {
+  std::string name;
+  int32_t handle = 0;
+  int32_t vehicleClass = 0;
+  Vec3 pos;
+  float heading = 0.0f;      // degrees; 0 faces +y, 90 faces -x
+  float targetSpeed = 0.0f;  // m/s the driver holds while the engine runs
+  bool engineOn = false;     // the driver wants the engine on
+  bool undriveable = false;
+  std::map<std::string, DecorValue> decorators;
+};
+
+struct Blip {
+  int32_t handle = 0;
+  Vec3 pos;
+  int32_t sprite = 1;
+  bool shortRange = false;
+  std::string name;
+  bool route = false;
+  int32_t routeColour = 0;
+  bool flashes = false;
+};
+
+struct Notification {
+  int32_t handle = 0;
+  std::string text;
+  uint32_t postedAt = 0;  // tick count
+};
+
+struct TextState {
+  int32_t font = 0;
+  float scaleX = 1.0f;
+  float scale = 1.0f;
+  int32_t colour[4] = {255, 255, 255, 255};
+  bool centre = false;
+  int32_t dropShadow[5] = {0, 0, 0, 0, 0};
+  int32_t edge[5] = {0, 0, 0, 0, 0};
+};
+
+struct DrawnRect {
+  float x = 0, y = 0, width = 0, height = 0;  // centre and size, screen fractions
+  int32_t colour[4] = {0, 0, 0, 0};
+};
+
+struct DrawnText {
+  std::string text;
+  float x = 0, y = 0;
+  TextState state;
+};
+
+struct Sound {
+  uint32_t t = 0;
+  uint32_t frame = 0;
+  int32_t id = -1;
+  std::string name;
+  std::string set;
+};
+
+struct Animation {
+  uint32_t t = 0;
+  std::string dictionary;
+  std::string name;
+};
+
+// What the script drew and asked for during one frame.
+struct FrameDraw {
+  std::vector<DrawnRect> rects;
+  std::vector<DrawnText> texts;
+  std::optional<std::string> helpText;  // shown this frame
+  bool helpBeep = false;
+  std::vector<int32_t> disabledControls;  // group 2 control numbers, in call order
+  std::vector<int32_t> hudComponents;
+};
+
+struct Player {
+  int32_t index = 0;
+  int32_t ped = 0;
+  Vec3 pos;  // on foot; in a vehicle the vehicle's position counts
+  float heading = 0.0f;
+  uint32_t model = 0x0D7114C9u;
+  bool control = true;
+  std::string vehicle;  // name of the vehicle used, empty on foot
+  uint32_t weapon = 0;  // current weapon hash
+  std::map<uint32_t, int32_t> ammo;
+};
+
+inline constexpr uint32_t UnarmedHash = 0xA2719263u;
+inline constexpr uint32_t JerryCanHash = 0x34A67B97u;
+inline constexpr int32_t DefaultCash = 5000;
+inline constexpr int AnimLoadFrames = 3;
+inline constexpr uint32_t NotificationLifeMs = 8000;
+
+// The game's one-at-a-time hash of the lower-cased text.
+uint32_t JoaatLower(const std::string& text);
+
+struct World {
+  World(int32_t gameVersion, bool withPattern);
+
+  int32_t gameVersion = 30;
+  EntityPool pool;
+  Player player;
+  std::vector<Vehicle> vehicles;  // live vehicles, in spawn order
+
+  int32_t screenWidth = 1920;
+  int32_t screenHeight = 1080;
+  float aspect = 16.0f / 9.0f;
+  float roadFactor = 1.25f;
+
+  std::map<int32_t, Blip> blips;
+  int32_t nextBlip = 1;
+  std::vector<Notification> notifications;  // visible, oldest first
+  int32_t nextNotification = 1;
+  std::optional<std::string> subtitle;
+  uint32_t subtitleUntil = 0;
+  std::vector<Sound> sounds;
+  std::vector<Animation> animations;
+
+  std::map<uint32_t, int32_t> stats;  // cash of the three characters, by hash
+  bool statReadable = true;
+
+  bool animLoads = true;
+  std::map<std::string, int> animRequests;  // dictionary -> frames since request
+
+  std::set<int32_t> controlsHeld;  // group 2
+  std::set<int32_t> controlsDisabled;
+
+  FrameDraw frame;      // the frame being run
+  FrameDraw lastFrame;  // the frame before
+
+  Vehicle* FindVehicle(const std::string& name);
+  const Vehicle* FindVehicle(const std::string& name) const;
+  Vehicle* VehicleByHandle(int32_t handle);
+  const Vehicle* VehicleByHandle(int32_t handle) const;
+  Vehicle* PlayerVehicle();
+
+  Vehicle& Spawn(const Vehicle& spec, float fuelLevel, uint8_t tankFlag, float engineA, float engineB);
+  void Remove(const std::string& name);
+
+  // Engine runs: the driver wants it, the vehicle is driveable and its fuel level
+  // (in the object bytes) is above 0.
+  bool EngineRunning(const Vehicle& v) const;
+  float Speed(const Vehicle& v) const;
+  Vec3 PlayerPosition() const;
+  uint32_t CashHash(int character) const;
+  int32_t Cash(int character) const;
+};
+
+}  // namespace sim
