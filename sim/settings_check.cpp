@@ -105,7 +105,8 @@ std::string TextOrigin(const std::string& path, const TextSettingRow& row) {
   return raw.empty() ? "file: empty" : "file";
 }
 
-void PrintSettings(const std::string& path, std::ostream& out) {
+// Without a file every origin is the default.
+void PrintSettings(const std::string& path, bool hasFile, std::ostream& out) {
   constexpr size_t KeyWidth = 21;
   constexpr size_t ValueWidth = 8;
   const auto printIntSection = [&](std::string_view section) {
@@ -114,14 +115,15 @@ void PrintSettings(const std::string& path, std::ostream& out) {
       if (row.section != section) continue;
       const int32_t value = Config.*row.field;
       out << "  " << Column(row.key, KeyWidth) << Column(std::to_string(value), ValueWidth)
-          << IntOrigin(path, row) << (row.saved ? "" : "; read only") << "\n";
+          << (hasFile ? IntOrigin(path, row) : "default") << (row.saved ? "" : "; read only") << "\n";
     }
   };
   printIntSection(SectionGeneral);
   printIntSection(SectionBar);
   out << "[" << SectionNotifications << "]  (read only)\n";
   for (const TextSettingRow& row : TextSettingRows) {
-    out << "  " << Column(row.key, KeyWidth) << Quoted(Config.*row.field) << "  " << TextOrigin(path, row) << "\n";
+    out << "  " << Column(row.key, KeyWidth) << Quoted(Config.*row.field) << "  " << (hasFile ? TextOrigin(path, row) : "default")
+        << "\n";
   }
 }
 
@@ -236,7 +238,7 @@ int RunSettingsCheck(const std::string& iniPath, const std::string& saveOut, std
     LoadSettings();
 
     out << "Settings file: " << (bytes ? iniPath : std::string("none; every setting has its default")) << "\n";
-    PrintSettings(path, out);
+    PrintSettings(path, bytes.has_value(), out);
     PrintDerived(out);
     if (bytes) PrintUnread(*bytes, out);
 
@@ -257,6 +259,9 @@ int RunSettingsCheck(const std::string& iniPath, const std::string& saveOut, std
     }
   } catch (const std::exception& e) {
     out << "error: " << e.what() << "\n";
+    return 1;
+  } catch (...) {
+    out << "error: the headless host stopped the check\n";
     return 1;
   }
   return 0;

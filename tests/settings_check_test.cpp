@@ -1,0 +1,138 @@
+// The settings checker (tankora-sim settings): what it says of a file, what its
+// --save writes, and how it refuses files it cannot use.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "settings_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) /
+          ("settings_check_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Write(const std::string& name, const std::string& text) const {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  int Check(const std::string& ini, const std::string& save = {}) {
+    std::ostringstream s;
+    const int result = RunSettingsCheck(ini, save, s);
+    out = s.str();
+    return result;
+  }
+
+  fs::path dir;
+  std::string out;
+};
+
+TEST_F(SettingsCheck, TellsWhereEveryValueCameFromAndWhatIsNeverRead) {
+  const std::string ini = Write("in.ini",
+                                "stray=1\r\n"
+                                "[GENERAL]\r\n"
+                                "isActive=0;\r\n"
+                                "menuKey=F5\r\n"
+                                "fuelTime\r\n"
+                                "gasPrice=5 dollars\r\n"
+                                "payForFuel=\r\n"
+                                "barX=5\r\n"
+                                "isActive=1\r\n"
+                                "[BAR]\r\n"
+                                "barNormR=300\r\n"
+                                "[NOTIFICATIONS]\r\n"
+                                "noteFull=" + std::string(70, 'x') + "\r\n"
+                                "noteRefuelInput1=\r\n"
+                                "[STATIONS]\r\n"
+                                "coords07=1 2 3\r\n"
+                                "coords100=1\r\n"
+                                "[general]\r\n"
+                                "[EXTRA]\r\n");
+  ASSERT_EQ(Check(ini), 0) << out;
+  const char* expected[] = {
+      "  isActive              0        file\n",
+      "  menuKey               11       default: out of range 1 to 12 (file: \"F5\", read as 0)\n",
+      "  fuelTime              8        default: key missing\n",
+      "  gasPrice              5        file (\"5 dollars\" read as 5)\n",
+      "  payForFuel            1        default: empty value\n",
+      "  barNormR              200      default: out of range 0 to 255 (file: \"300\", read as 300); read only\n",
+      "  noteRefuelInput1      \"\"  file: empty\n",
+      "  noteCrit              \"Your fuel level is low!\"  default: key missing\n",
+      "  refuelHelpText       \" ~INPUT_VEH_HANDBRAKE~ to refuel.\"\n",
+      "  fuel price           2.7 dollars per litre\n",
+      "  line 8: [GENERAL] barX is not a key the plug-in knows (it belongs in [BAR])\n",
+      "  line 17: [STATIONS] coords100 is not a key the plug-in knows\n",
+      "  line 19: [EXTRA] is not a section the plug-in reads\n",
+      "  line 1: stray stands before any section and is never read\n",
+      "  line 5: [GENERAL] fuelTime has no '='; it reads as missing\n",
+      "  line 9: [GENERAL] isActive repeats an earlier line of the key; only the first is read\n",
+      "  line 13: [NOTIFICATIONS] noteFull is 70 bytes long; only the first 63 are read\n",
+      "  line 18: [general] repeats an earlier section; none of its keys are read\n",
+  };
+  for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
+  const std::string cut = "  noteFull              \"" + std::string(63, 'x') + "\"  file\n";
+  EXPECT_NE(out.find(cut), std::string::npos) << out;
+  EXPECT_EQ(out.find("coords07"), std::string::npos) << out;
+}
+
+TEST_F(SettingsCheck, SaveWritesTheFileAsThePluginLeavesIt) {
+  const std::string original = "; mine\n[GENERAL]\nmenuKey=3\n\n[BAR]\nbarH=500\nbarCritR=1\n";
+  const std::string ini = Write("in.ini", original);
+  const std::string saved = (dir / "out.ini").string();
+  ASSERT_EQ(Check(ini, saved), 0) << out;
+  EXPECT_EQ(Read(ini), original);  // the input is left alone
+  EXPECT_EQ(Read(saved),
+            "; mine\n[GENERAL]\nmenuKey=3;\n"
+            "isActive=1;\r\nfuelTime=8;\r\nshowRoute=1;\r\nshowBlips=1;\r\nrealisticRefuel=1;\r\nrefuelOnInput=0;\r\n"
+            "payForFuel=1;\r\ngasPrice=12;\r\nlowFuelAudio=1;\r\nlowFuelAudioInterval=3;\r\nlowFuelNote=0;\r\n"
+            "repairAndRefuel=0;\r\n"
+            "\n[BAR]\nbarH=28;\nbarCritR=1\n"
+            "isBarDisplayed=1;\r\nisDataShared=1;\r\nbarX=15;\r\nbarY=990;\r\nbarW=140;\r\n");
+}
+
+TEST_F(SettingsCheck, WithoutAFileShowsTheDefaultsAndSavesTheTwoSections) {
+  const std::string saved = (dir / "out.ini").string();
+  ASSERT_EQ(Check("", saved), 0) << out;
+  EXPECT_NE(out.find("  menuKey               11       default\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("left 0.015000001, centre y 0.99000007, width 0.14, height 0.014"), std::string::npos) << out;
+  EXPECT_EQ(out.find("file", out.find('\n')), std::string::npos) << out;  // no value from a file
+  EXPECT_EQ(Read(saved).substr(0, 24), "[GENERAL]\r\nisActive=1;\r\n");
+}
+
+TEST_F(SettingsCheck, RefusesWhatItCannotUse) {
+  struct Case {
+    std::string ini;
+    std::string save;
+    const char* message;
+  };
+  fs::create_directories(dir / "folder.ini");
+  const Case cases[] = {
+      {(dir / "missing.ini").string(), "", "does not exist"},
+      {(dir / "folder.ini").string(), "", "is not a file"},
+      {Write("ok.ini", "[GENERAL]\r\n"), (dir / "no such folder" / "out.ini").string(), "cannot write"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Check(c.ini, c.save), 1) << c.ini;
+    EXPECT_NE(out.find(std::string("error: ")), std::string::npos) << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+  }
+}
+
+}  // namespace
