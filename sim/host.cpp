@@ -60,7 +60,6 @@ std::string Pos(const Vec3& p) { return "(" + Fixed(p.x, 1) + ", " + Fixed(p.y, 
 }  // namespace
 
 Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), options_(std::move(options)) {
-  if (ActiveHost) throw std::logic_error("another headless host is running in this process");
   if (!options_.plugin.setUp || !options_.plugin.entry) throw std::logic_error("no plug-in to load");
   world_ = std::make_unique<World>(scenario_.gameVersion, scenario_.entityPool);
   World& w = *world_;
@@ -95,15 +94,20 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
     traceFile_.open(options_.traceFile, std::ios::binary | std::ios::trunc);
     if (!traceFile_) throw std::runtime_error("could not write the trace file " + options_.traceFile);
   }
+  // The plug-in's records are process-wide: a fresh load ends the previous one, whose
+  // results stay readable.
+  if (ActiveHost) ActiveHost->Unload();
   ActiveHost = this;
 }
 
 Host::~Host() {
-  try {
-    Unload();
-  } catch (...) {
+  if (ActiveHost == this) {
+    try {
+      Unload();
+    } catch (...) {
+    }
+    ActiveHost = nullptr;
   }
-  ActiveHost = nullptr;
   if (ownsPluginDir_) {
     std::error_code ec;
     std::filesystem::remove_all(pluginDir_, ec);
@@ -228,7 +232,8 @@ void Host::BeginFrame() {
 }
 
 void Host::RunFrame() {
-  if (error_ || !loaded_) return;
+  if (!loaded_ && !error_) error_ = "the plug-in is not loaded (a later load replaced it)";
+  if (error_) return;
   DeliverKeyRepeats();
   BeginFrame();
   bool due = false;

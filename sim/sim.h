@@ -7,7 +7,8 @@
 //   EXPECT_FALSE(s.Error());
 //   auto rects = s.Calls("DrawRect");
 //
-// One Sim at a time per process: the plug-in's records are process-wide.
+// The plug-in's records are process-wide, so one Sim runs at a time: making a new Sim
+// unloads the previous one, whose results stay readable.
 #pragma once
 
 #include <cstdint>
