@@ -5,6 +5,8 @@
 // pointed at the host's virtual clock, so runs are frame-exact.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// winbase.h defines Yield() away; ScriptContext has a member of that name.
+#undef Yield
 
 #include <cstring>
 #include <filesystem>

@@ -2,6 +2,8 @@
 // use, and each script context is a fiber of its own with the requested stack.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// winbase.h defines Yield() away; ScriptContext has a member of that name.
+#undef Yield
 
 #include <stdexcept>
 
@@ -19,6 +21,9 @@ struct ScriptContext::Impl {
 };
 
 namespace {
+
+// The host thread's own fiber, made on first use.
+thread_local void* HostFiber = nullptr;
 
 // A fiber's function must never return (that would end the thread), so after the
 // body it hands control back to the host for good.
@@ -45,10 +50,11 @@ ScriptContext::~ScriptContext() {
 
 void ScriptContext::Resume() {
   if (impl_->finished) return;
-  if (!IsThreadAFiber()) {
-    if (ConvertThreadToFiber(nullptr) == nullptr) throw std::runtime_error("ConvertThreadToFiber failed");
+  if (HostFiber == nullptr) {
+    HostFiber = ConvertThreadToFiber(nullptr);
+    if (HostFiber == nullptr) throw std::runtime_error("ConvertThreadToFiber failed");
   }
-  impl_->hostFiber = GetCurrentFiber();
+  impl_->hostFiber = HostFiber;
   impl_->started = true;
   SwitchToFiber(impl_->scriptFiber);
 }

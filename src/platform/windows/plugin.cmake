@@ -1,7 +1,7 @@
 # The Windows build of the plug-in: Tankora.asi, a 64-bit DLL that ScriptHookV.dll loads.
 #
-# The plug-in's code (everything but the entry point) is a static library, so that the
-# Windows stand-in host can link it too; Tankora.asi is the entry point plus that library.
+# The plug-in's code is a static library, so that the Windows stand-in host can link it
+# too (for the settings checker); Tankora.asi is the entry point plus that library.
 # The C and C++ runtimes are linked in (-static): the DLL imports only from
 # ScriptHookV.dll and from Windows' own DLLs.
 
@@ -18,19 +18,21 @@ add_library(tankora_host_imports INTERFACE)
 add_dependencies(tankora_host_imports tankora_host_implib)
 target_link_libraries(tankora_host_imports INTERFACE ${TANKORA_HOST_IMPLIB})
 
-set(TANKORA_ENTRY_SOURCE ${CMAKE_CURRENT_LIST_DIR}/dll_main.cpp)
+# The library: the plug-in's code with the private-profile calls. The entry point and
+# the system facts (tick count, main module, own file name) go only into Tankora.asi;
+# the stand-in host links the library with its own facts, as the Linux host does.
+set(TANKORA_ENTRY_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dll_main.cpp ${CMAKE_CURRENT_LIST_DIR}/system.cpp)
 set(TANKORA_LIBRARY_SOURCES ${TANKORA_PORTABLE_SOURCES} ${TANKORA_PLATFORM_SOURCES})
-list(REMOVE_ITEM TANKORA_LIBRARY_SOURCES ${TANKORA_ENTRY_SOURCE})
+list(REMOVE_ITEM TANKORA_LIBRARY_SOURCES ${TANKORA_ENTRY_SOURCES})
 
 add_library(tankora_plugin STATIC ${TANKORA_LIBRARY_SOURCES})
 target_include_directories(tankora_plugin PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(tankora_plugin PUBLIC tankora_host_imports)
 tankora_warnings(tankora_plugin)
 
-add_library(Tankora SHARED ${TANKORA_ENTRY_SOURCE})
-target_link_libraries(Tankora PRIVATE tankora_plugin)
+add_library(Tankora SHARED ${TANKORA_ENTRY_SOURCES})
+target_link_libraries(Tankora PRIVATE tankora_plugin tankora_host_imports)
 set_target_properties(Tankora PROPERTIES PREFIX "" OUTPUT_NAME Tankora SUFFIX ".asi"
-  # The DLL goes to the top of the build folder, where the host and the tests find it.
+  # Beside the stand-in host's programs, at the top of the build folder.
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # The loader needs no export: DllMain is the entry point, not an export, and nothing
