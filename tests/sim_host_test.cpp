@@ -1,0 +1,236 @@
+// The headless host's own behaviour, driven by a small plug-in of the test's own that
+// makes raw host calls: refused operations, scriptWait timing, the clock's wrap, the
+// keyboard's auto-repeat, unloading, and identical runs of the real plug-in.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/platform.h"
+#include "sim/sim.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The test plug-in: its script runs `Body` once, then yields every frame.
+std::function<void()> Body;
+bool BodyFinished = false;
+int UnwoundGuards = 0;
+
+struct KeyMessage {
+  uint32_t key;
+  uint16_t repeats;
+  int32_t wasDownBefore;
+  int32_t isUpNow;
+  uint32_t time;
+};
+std::vector<KeyMessage> Keys;
+
+void OnKey(uint32_t key, uint16_t repeats, uint8_t, int32_t, int32_t, int32_t wasDownBefore, int32_t isUpNow) {
+  Keys.push_back({key, repeats, wasDownBefore, isUpNow, TickCount()});
+}
+
+void Script() {
+  if (Body) Body();
+  BodyFinished = true;
+  for (;;) scriptWait(0);
+}
+
+void SetUp() {
+  BodyFinished = false;
+  Keys.clear();
+}
+
+bool Entry(ModuleHandle module, uint32_t reason) {
+  if (reason == 1) {
+    scriptRegister(module, Script);
+    keyboardHandlerRegister(OnKey);
+  } else if (reason == 0) {
+    scriptUnregister(module);
+    keyboardHandlerUnregister(OnKey);
+  }
+  return true;
+}
+
+sim::SimOptions TestPlugin(std::function<void()> body) {
+  Body = std::move(body);
+  sim::SimOptions options;
+  options.plugin = {&SetUp, &Entry};
+  return options;
+}
+
+// Pushes the given words as one call of the operation with that hash.
+uint64_t* RawCall(uint64_t hash, std::initializer_list<uint64_t> words) {
+  nativeInit(hash);
+  for (uint64_t w : words) nativePush64(w);
+  return nativeCall();
+}
+
+constexpr uint64_t DrawRectHash = 0x3A618A217E5154F0;
+constexpr uint64_t DrawTextHash = 0xCD015E5BB0D96A57;
+constexpr uint64_t SetPedAmmoHash = 0x14E56BC5B5DB6A19;
+constexpr uint64_t AddTextComponentHash = 0x6C188BE134E074AA;
+constexpr uint64_t BeginHelpTextHash = 0x8509B634FBE7DA11;
+constexpr uint64_t EndHelpTextHash = 0x238FFE5C7B0498A6;
+constexpr uint64_t PlayerIdHash = 0x4F8644AF03D0E0D6;
+
+uint64_t Text(const char* s) { return reinterpret_cast<uintptr_t>(s); }
+
+TEST(SimHost, RefusesWrongCallsNamingTheOperation) {
+  static const char* const String = "STRING";
+  static const char* const Hello = "hello";
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    std::vector<std::string> expected;  // parts of the error message
+  };
+  const std::vector<Case> cases = {
+      {"unknown hash", [] { RawCall(0x1234, {}); }, {"unknown operation hash", "0x0000000000001234"}},
+      {"DrawRect short of its trailing bool",
+       [] { RawCall(DrawRectHash, {0, 0, 0, 0, 0, 0, 0, 0}); },
+       {"DrawRect", "reads 9 arguments, 8 pushed"}},
+      {"DrawText short of its trailing int", [] { RawCall(DrawTextHash, {0, 0}); }, {"DrawText", "reads 3"}},
+      {"SetPedAmmo short of its trailing bool", [] { RawCall(SetPedAmmoHash, {1, 2, 3}); }, {"SetPedAmmo", "reads 4"}},
+      {"too many arguments", [] { RawCall(PlayerIdHash, {0}); }, {"PlayerId", "reads 0 arguments, 1 pushed"}},
+      {"an int with high bits set",
+       [] { RawCall(DrawRectHash, {0, 0, 0, 0, 0xFFFFFFFFFFFFFFFFull, 0, 0, 0, 0}); },
+       {"DrawRect", "argument 5", "high 32 bits"}},
+      {"a component without its opening call",
+       [] { RawCall(AddTextComponentHash, {Text(Hello)}); },
+       {"AddTextComponentString", "out of order"}},
+      {"an end without its opening call",
+       [] { RawCall(EndHelpTextHash, {0, 0, 0, 0xFFFFFFFF}); },
+       {"EndHelpText", "out of order"}},
+      {"an opening call inside another",
+       [] {
+         RawCall(BeginHelpTextHash, {Text(String)});
+         RawCall(BeginHelpTextHash, {Text(String)});
+       },
+       {"BeginHelpText", "still open"}},
+      {"a text command left open at the frame's end",
+       [] { RawCall(BeginHelpTextHash, {Text(String)}); },
+       {"text command still open"}},
+      {"nativeCall without nativeInit", [] { nativeCall(); }, {"nativeCall without nativeInit"}},
+      {"a null text", [] { RawCall(BeginHelpTextHash, {0}); }, {"BeginHelpText", "null address"}},
+  };
+  for (const Case& c : cases) {
+    sim::Sim s(json::object(), TestPlugin(c.body));
+    s.RunFrames(3);
+    ASSERT_TRUE(s.Error()) << c.what;
+    for (const std::string& part : c.expected) EXPECT_NE(s.Error()->find(part), std::string::npos) << *s.Error();
+    if (c.what != std::string("a text command left open at the frame's end")) {
+      EXPECT_FALSE(BodyFinished) << c.what << ": the script ran on after the error";
+    }
+    EXPECT_FALSE(s.Run()) << c.what;
+  }
+}
+
+TEST(SimHost, ScriptWaitResumesAfterTheVirtualTime) {
+  std::vector<uint32_t> times;
+  sim::Sim s(json{{"frameMs", 16}, {"startTick", 1000}}, TestPlugin([&] {
+               for (uint32_t ms : {0u, 0u, 100u, 16u, 1u, 17u}) {
+                 times.push_back(TickCount());
+                 scriptWait(ms);
+               }
+               times.push_back(TickCount());
+             }));
+  s.RunFrames(40);
+  ASSERT_FALSE(s.Error()) << *s.Error();
+  // 0: next frame; 100: the first frame 100 ms or more later (7 frames); 1 and 16: one
+  // frame; 17: two frames.
+  EXPECT_EQ(times, (std::vector<uint32_t>{1000, 1016, 1032, 1144, 1160, 1176, 1208}));
+}
+
+TEST(SimHost, ClockWrapsAtTwoToThe32) {
+  std::vector<uint32_t> times;
+  sim::Sim s(json{{"frameMs", 16}, {"startTick", 4294967168u}}, TestPlugin([&] {
+               for (int i = 0; i < 3; ++i) {
+                 times.push_back(TickCount());
+                 scriptWait(100);
+               }
+             }));
+  s.RunFrames(30);
+  ASSERT_FALSE(s.Error()) << *s.Error();
+  EXPECT_EQ(times, (std::vector<uint32_t>{4294967168u, 4294967280u, 96u}));
+}
+
+TEST(SimHost, HeldKeyRepeatsAfter500MsThenEvery33AndKeyUpEndsIt) {
+  sim::Sim s(json{{"frameMs", 1},
+                  {"startTick", 5000},
+                  {"steps", {{{"key", "F5"}, {"down", true}}, {{"wait", 600}}, {{"key", "F5"}, {"down", false}}}}},
+             TestPlugin(nullptr));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  ASSERT_EQ(Keys.size(), 6u);
+  EXPECT_EQ(Keys[0].key, 0x74u);
+  EXPECT_EQ(Keys[0].time, 5000u);
+  EXPECT_EQ(Keys[0].wasDownBefore, 0);
+  const uint32_t repeats[] = {5500, 5533, 5566, 5599};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Keys[1 + i].time, repeats[i]);
+    EXPECT_EQ(Keys[1 + i].wasDownBefore, 1);
+    EXPECT_EQ(Keys[1 + i].isUpNow, 0);
+  }
+  EXPECT_EQ(Keys[5].time, 5600u);
+  EXPECT_EQ(Keys[5].isUpNow, 1);
+  EXPECT_EQ(Keys[5].wasDownBefore, 1);
+}
+
+TEST(SimHost, RawKeyMessagesReachTheCallbackAsSent) {
+  sim::Sim s(json::object(), TestPlugin(nullptr));
+  s.SendKeyMessage(300, 7, 0, 0, 0, 1, 0);
+  ASSERT_EQ(Keys.size(), 1u);
+  EXPECT_EQ(Keys[0].key, 300u);
+  EXPECT_EQ(Keys[0].repeats, 7);
+  // A key-down with no key-up stays as the last message: no repeats are made up.
+  s.RunFor(1000);
+  EXPECT_EQ(Keys.size(), 1u);
+}
+
+struct Guard {
+  ~Guard() { ++UnwoundGuards; }
+};
+
+TEST(SimHost, UnloadUnwindsTheScriptStackAndDetaches) {
+  UnwoundGuards = 0;
+  {
+    sim::Sim s(json::object(), TestPlugin([] {
+                 Guard guard;
+                 std::vector<std::string> held(10, std::string(100, 'x'));  // freed by the unwind
+                 for (;;) scriptWait(0);
+               }));
+    s.RunFrames(5);
+    EXPECT_EQ(UnwoundGuards, 0);
+    s.Unload();
+    EXPECT_EQ(UnwoundGuards, 1);
+    EXPECT_FALSE(s.Error()) << *s.Error();
+  }
+  // Also after an error: the context that stopped inside a call is unwound too.
+  {
+    sim::Sim s(json::object(), TestPlugin([] {
+                 Guard guard;
+                 RawCall(0x1234, {});
+               }));
+    s.RunFrames(2);
+    ASSERT_TRUE(s.Error());
+  }
+  EXPECT_EQ(UnwoundGuards, 2);
+}
+
+TEST(SimHost, TwoFreshLoadsOfThePlugInGiveTheSameTrace) {
+  const std::string scenario = sim::DefaultScenarioText();
+  std::vector<std::string> first;
+  {
+    sim::Sim s(scenario);
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    first = s.TraceLines();
+  }
+  sim::Sim again(scenario);
+  ASSERT_TRUE(again.Run()) << *again.Error();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, again.TraceLines());
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Scenario files refused before any run, with the file, the step and the fault.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "sim/sim.h"
+
+namespace {
+
+using nlohmann::json;
+
+TEST(SimScenario, BadScenariosAreRefusedWithWhereAndWhy) {
+  struct Case {
+    json scenario;
+    std::vector<std::string> expected;
+  };
+  const json car = json::array({{{"name", "car"}}});
+  const Case cases[] = {
+      {{{"steps", {{{"wait", 10}}, {{"jump", 3}}}}}, {"step 2", "unknown verb \"jump\""}},
+      {{{"steps", {{{"wait", 10}, {"ms", 3}}}}}, {"step 1", "unknown field \"ms\" for \"wait\""}},
+      {{{"steps", {{{"wait", "soon"}}}}}, {"step 1", "\"wait\" must be", "not a text"}},
+      {{{"steps", {{{"key", "F11"}}}}}, {"step 1", "\"key\" needs \"down\""}},
+      {{{"steps", {{{"key", "NOSUCHKEY"}, {"down", true}}}}}, {"step 1", "\"key\" must be a key name"}},
+      {{{"vehicles", car}, {"steps", {{{"enter", "van"}}}}}, {"step 1", "unknown vehicle \"van\""}},
+      {{{"vehicles", car}, {"steps", {{{"remove", "car"}}, {{"enter", "car"}}}}}, {"step 2", "unknown vehicle \"car\""}},
+      {{{"steps", {{{"wait", 1}, {"tap", "F5"}}}}}, {"step 1", "two verbs"}},
+      {{{"vehicles", {{{"name", "car"}, {"fuel", 3}}}}}, {"vehicles[0]", "unknown field \"fuel\""}},
+      {{{"vehicles", {{{"class", 3}}}}}, {"vehicles[0]", "\"name\" is missing"}},
+      {{{"player", {{"model", "zebra"}}}}, {"player", "\"model\" must be a hexadecimal text"}},
+      {{{"frameMS", 16}}, {"unknown field \"frameMS\""}},
+  };
+  for (const Case& c : cases) {
+    try {
+      sim::ParseScenario(c.scenario, "bad.json");
+      ADD_FAILURE() << "accepted: " << c.scenario.dump();
+    } catch (const sim::ScenarioError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("bad.json: ", 0), 0u) << message;
+      for (const std::string& part : c.expected) EXPECT_NE(message.find(part), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(SimScenario, FileErrorsNameTheFile) {
+  const std::string path = testing::TempDir() + "sim_scenario_broken.json";
+  std::ofstream(path) << "{\"steps\": [";
+  try {
+    sim::LoadScenarioFile(path);
+    ADD_FAILURE() << "broken JSON accepted";
+  } catch (const sim::ScenarioError& e) {
+    EXPECT_NE(std::string(e.what()).find(path + ": not valid JSON"), std::string::npos) << e.what();
+  }
+}
+
+TEST(SimScenario, ShippedScenariosAndTheBuiltInOneAreValid) {
+  EXPECT_NO_THROW(sim::ParseScenarioText(sim::DefaultScenarioText(), "built-in"));
+  for (const auto& entry : std::filesystem::directory_iterator(TANKORA_SCENARIO_DIR)) {
+    if (entry.path().extension() != ".json") continue;
+    EXPECT_NO_THROW(sim::LoadScenarioFile(entry.path().string())) << entry.path();
+  }
+}
+
+}  // namespace
