@@ -1,0 +1,170 @@
+// The fuel tick: consumption from the engine values, the empty tank, the shared
+// fraction, leaving the vehicle, and a drive to empty.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "config/settings.h"
+#include "core/loop.h"
+#include "fuel/fuel_state.h"
+#include "fuel_support.h"
+
+namespace {
+
+using namespace fuel_test;
+
+constexpr const char* Fraction = "CC_fInfluenceDirectThreat";
+constexpr const char* Empty = "You ran out of fuel.";
+
+// Puts the tank of "car" (capacity 60) at the fraction, in the decorator and the
+// game's level alike.
+void SetTank(sim::Sim& s, float fraction) {
+  s.vehicle("car").decorators[Fraction] = fraction;
+  s.world().pool.SetFuelLevel(s.vehicle("car").handle, 60.0f * fraction);
+}
+
+// The consumption factor that burned the tank over the next ms of virtual time: the
+// fall of the stored fraction between two fuel ticks, back through the fuel time.
+float MeasureConsumption(sim::Sim& s, uint32_t ms) {
+  const uint32_t t1 = Loop.lastFuelTick;
+  const float f1 = FloatDecor(s, "car", Fraction);
+  s.RunFor(ms);
+  const uint32_t t2 = Loop.lastFuelTick;
+  const float f2 = FloatDecor(s, "car", Fraction);
+  return (f1 - f2) * E12Scale(Config.fuelTime) * 60000.0f / static_cast<float>(t2 - t1);
+}
+
+struct ConsumptionCase {
+  const char* name;
+  float engineA, engineB;
+  float consumption;
+  std::optional<std::string> subtitle;  // with the menu open
+  bool lowFuel = false;
+  bool engine = true;
+  bool control = true;
+};
+
+TEST(Consumption, FollowsTheEngineValues) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const ConsumptionCase cases[] = {
+      {"full", 1.0f, 1.0f, 1.0f, "Consumption: 100%"},
+      {"a quarter", 0.25f, 1.0f, 0.525f, "Consumption: 52%"},
+      {"beyond 1", 4.0f, 4.0f, 3.85f, "Consumption: 385%"},
+      {"zero product", 0.0f, 0.7f, 0.05f, "Consumption: 5%"},
+      {"negative product", 0.5f, -0.5f, 0.05f, "Consumption: 5%"},
+      {"not a number", nan, 1.0f, 0.05f, "Consumption: 5%"},
+      // The subtitle shows the engine's figure, before the low-fuel saving.
+      {"low fuel", 1.0f, 1.0f, 0.666f, "Consumption: 100%", true},
+      {"engine off", 1.0f, 1.0f, 0.0f, std::nullopt, false, false},
+      {"no player control", 1.0f, 1.0f, 0.0f, std::nullopt, false, true, false},
+  };
+  for (const ConsumptionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    json steps = json::array();
+    if (!c.engine) steps.push_back({{"engine", "car"}, {"on", false}});
+    steps.push_back({{"wait", 100}});
+    sim::Sim s(CarScenario({{"fuelLevel", 60.0}}, steps,
+                           {{"ini", "[GENERAL]\r\nfuelTime=-3\r\n"}, {"player", {{"control", c.control}}}}));
+    s.world().pool.SetEngineFactorA(s.vehicle("car").handle, c.engineA);
+    s.world().pool.SetEngineFactorB(s.vehicle("car").handle, c.engineB);
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    // A low tank, so that the low-fuel watch agrees with the latch.
+    SetTank(s, c.lowFuel ? 0.15f : 0.9f);
+    Fuel.lowFuelLatch = c.lowFuel;
+    Loop.menuOpen = true;
+    s.RunFor(100);
+    const float measured = MeasureConsumption(s, 1000);
+    ASSERT_FALSE(s.Error()) << *s.Error();
+
+    EXPECT_NEAR(measured, c.consumption, 0.005f * std::max(c.consumption, 1.0f));
+    EXPECT_EQ(s.world().subtitle, c.subtitle);
+    for (const json& end : s.Calls("EndSubtitle")) EXPECT_EQ(end["args"], json::array({100, true}));
+  }
+}
+
+TEST(Consumption, NoSubtitleWhileTheMenuIsClosed) {
+  sim::Sim s(CarScenario({{"fuelLevel", 60.0}}, {{{"wait", 1000}}}));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  EXPECT_TRUE(s.Calls("BeginSubtitle").empty());
+  EXPECT_LT(FloatDecor(s, "car", Fraction), 0.5f) << "fuel burns all the same";
+}
+
+TEST(EmptyTank, FallsToExactlyZeroWithOneNotification) {
+  for (float start : {0.0105f, 0.005f}) {
+    SCOPED_TRACE(start);
+    sim::Sim s(CarScenario({{"fuelLevel", 60.0}, {"engineA", 1.0}, {"engineB", 1.0}}, {{{"wait", 100}}}));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    SetTank(s, start);
+    s.RunFor(3000);
+    ASSERT_FALSE(s.Error()) << *s.Error();
+
+    EXPECT_EQ(FloatDecor(s, "car", Fraction), 0.0f);
+    EXPECT_EQ(s.GameFuelLevel("car"), 0.0f);
+    EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, Empty).size(), 1u);
+    ASSERT_EQ(s.world().notifications.size(), 1u);
+    EXPECT_EQ(s.world().notifications[0].text, Empty);
+    for (const json& call : CallsWith(s, "DecorSetFloat", 1, Fraction)) {
+      const float stored = call["args"][2].get<float>();
+      EXPECT_TRUE(stored == 0.0f || stored >= 0.01f) << stored;
+    }
+    EXPECT_FALSE(s.world().EngineRunning(s.vehicle("car"))) << "the game stops an engine without fuel";
+
+    // On foot the bar goes and the notification is taken off the screen.
+    ASSERT_TRUE(s.Apply({{"leave", true}}));
+    const uint32_t ticksBefore = Loop.fuelTickCount;
+    s.RunFor(500);
+    EXPECT_EQ(Fuel.fuelFraction, -1.0f);
+    EXPECT_TRUE(s.world().notifications.empty());
+    const auto removals = s.Calls("RemoveNotification");
+    EXPECT_GE(removals.size(), static_cast<size_t>(Loop.fuelTickCount - ticksBefore));
+  }
+}
+
+TEST(SharedFraction, PublishedWhileSharingIsOnAndRemovedOtherwise) {
+  for (int shared : {0, 1}) {
+    SCOPED_TRACE(shared);
+    const std::string ini = "[BAR]\r\nisDataShared=" + std::to_string(shared) + "\r\n";
+    sim::Sim s(CarScenario({{"fuelLevel", 60.0}}, {{{"engine", "car"}, {"on", false}}, {{"wait", 1000}}},
+                           {{"ini", ini}}));
+    // Left by someone before.
+    s.vehicle("car").decorators["CokeInPossession"] = 0.7f;
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    const size_t ticks = Loop.fuelTickCount;
+    if (shared == 1) {
+      EXPECT_EQ(FloatDecor(s, "car", "CokeInPossession"), FloatDecor(s, "car", Fraction));
+      EXPECT_EQ(CallsWith(s, "DecorSetFloat", 1, "CokeInPossession").size(), ticks);
+    } else {
+      EXPECT_FALSE(s.Decorator("car", "CokeInPossession"));
+      EXPECT_EQ(CallsWith(s, "DecorRemove", 1, "CokeInPossession").size(), ticks);
+    }
+  }
+}
+
+TEST(UnknownBuild, TheModelRunsOnDecoratorsAtTheRestConsumption) {
+  sim::Sim s(CarScenario({{"fuelLevel", 70.0}, {"engineA", 1.0}, {"engineB", 1.0}}, {{{"wait", 100}}},
+                         {{"entityPool", false}, {"ini", "[GENERAL]\r\nfuelTime=-3\r\n"}}));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  EXPECT_EQ(FloatDecor(s, "car", "CC_fInfluenceShouting"), 64.25f);
+  EXPECT_NEAR(MeasureConsumption(s, 2000), 0.05f, 0.0005f);
+  EXPECT_EQ(s.GameFuelLevel("car"), 70.0f) << "nothing reaches the vehicle's memory";
+}
+
+TEST(DriveToEmpty, ScenarioRunsTheTankDry) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/drive_to_empty.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& snapshots = s.Snapshots();
+  ASSERT_EQ(snapshots.size(), 4u);
+  const auto car = [&](size_t i) { return snapshots[i]["vehicles"][0]; };
+  EXPECT_TRUE(car(0)["engine"].get<bool>());
+  EXPECT_GT(car(1)["fuelLevel"].get<float>(), 0.0f) << "two minutes are not enough for half a tank";
+  EXPECT_EQ(car(2)["fuelLevel"].get<float>(), 0.0f);
+  EXPECT_EQ(car(2)["decorators"][Fraction].get<float>(), 0.0f);
+  EXPECT_FALSE(car(2)["engine"].get<bool>());
+  EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, Empty).size(), 1u);
+  EXPECT_TRUE(snapshots[3]["notifications"].empty());
+}
+
+}  // namespace
