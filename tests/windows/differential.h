@@ -1,0 +1,31 @@
+// Comparing what the Linux host and the Windows host (under Wine) saw of one run.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What an INI file means: its entries in file order, each with its section.
+struct IniEntry {
+  std::string section;
+  std::string key;
+  std::string value;
+  bool operator==(const IniEntry&) const = default;
+};
+// Sections and key lines, with blanks around names and values, line ends (LF or CRLF)
+// and blank lines dropped; a section without keys is kept as an entry with an empty
+// key, so its place counts too. Other lines (comments) are ignored.
+std::vector<IniEntry> IniMeaning(const std::string& text);
+
+// The result of comparing two line lists: the differing positions, shown readably.
+struct LineDiff {
+  size_t differing = 0;
+  std::string report;  // the first differences, with a line of context each side
+};
+// equal(a, b) decides whether two lines count as the same.
+LineDiff DiffLines(const std::vector<std::string>& linuxLines, const std::vector<std::string>& windowsLines,
+                   const std::function<bool(const std::string&, const std::string&)>& equal);
+
+std::vector<std::string> SplitLines(const std::string& text);
+std::optional<std::string> ReadFile(const std::string& path);

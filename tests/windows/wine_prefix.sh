@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Makes the private Wine prefix that the Windows tests run in, once per build folder
+# (a new prefix takes about ten seconds), or ends its Wine server (--stop).
+set -euo pipefail
+wine=$1
+wineserver=$2
+prefix=$3
+export WINEPREFIX=$prefix WINEDEBUG=-all
+# No .NET or HTML engine: console programs need neither, and Wine would try to fetch them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+if [ "${4:-}" = "--stop" ]; then
+  [ -d "$prefix" ] && "$wineserver" -k 2>/dev/null || true
+  exit 0
+fi
+if [ ! -f "$prefix/system.reg" ]; then
+  mkdir -p "$prefix"
+  "$wine" wineboot --init >/dev/null 2>&1
+fi
+# Wait until the prefix is written out.
+"$wineserver" -w
+echo "Wine prefix ready: $prefix"
