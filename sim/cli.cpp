@@ -24,16 +24,17 @@ int RunCli(int argc, char** argv) {
   std::string scenarioPath;
   std::string tracePath;
   bool quiet = false;
-  app.add_option("SCENARIO", scenarioPath, "scenario file (JSON); default: the built-in scenario");
-  app.add_option("--trace", tracePath, "write the trace to FILE (JSON lines)");
+  app.add_option("SCENARIO", scenarioPath, "scenario file (JSON); default: the built-in scenario")->type_name("FILE");
+  app.add_option("--trace", tracePath, "write the trace to FILE (JSON lines)")->type_name("FILE");
   app.add_flag("-q,--quiet", quiet, "do not print the timeline");
 
   std::string iniPath;
   std::string saveOut;
   CLI::App* settings = app.add_subcommand(
       "settings", "check a settings file: every setting with the value the plug-in uses and where it came from");
-  settings->add_option("--ini", iniPath, "the settings file (DrelinTankora.ini); default: none, the built-in values");
-  settings->add_option("--save", saveOut, "also write the file as the plug-in saves it to OUT");
+  settings->add_option("--ini", iniPath, "the settings file (DrelinTankora.ini); default: none, the built-in values")
+      ->type_name("FILE");
+  settings->add_option("--save", saveOut, "also write the file as the plug-in saves it to OUT")->type_name("OUT");
 
   try {
     app.parse(argc, argv);

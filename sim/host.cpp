@@ -2,6 +2,7 @@
 // keyboard, scenario steps, snapshots and the timeline.
 #include "host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <random>
@@ -500,6 +501,7 @@ void Host::RunStep(const nlohmann::json& step) {
     w.aspect = value.get<float>();
     Note("> screen aspect " + Fixed(w.aspect, 4));
   } else if (verb == "snapshot") {
+    Note("> snapshot \"" + value.get<std::string>() + "\"");
     std::string line = SnapshotLine(value.get<std::string>());
     snapshots_.push_back(nlohmann::json::parse(line));
     if (traceFile_.is_open()) traceFile_ << line << '\n';

@@ -1,5 +1,6 @@
 // The game operations: nativeInit / nativePush64 / nativeCall, checked against the
 // operation table, answered by the game model and written to the trace.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "scenario.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -390,7 +391,7 @@ std::string KeyName(uint32_t code) {
 
 const char* DefaultScenarioText() {
   return R"({
-  "description": "A short drive: the car's tank runs dry on a quick fuel time.",
+  "description": "A short drive on a quick fuel time until the tank runs dry.",
   "ini": "[GENERAL]\r\nfuelTime=-3\r\n",
   "player": {"pos": [0, -3, 0]},
   "vehicles": [
@@ -401,12 +402,12 @@ const char* DefaultScenarioText() {
     {"snapshot": "parked"},
     {"enter": "sultan"},
     {"speed": "sultan", "value": 15},
-    {"wait": 20000},
+    {"wait": 8000},
     {"snapshot": "driving"},
-    {"wait": 60000},
-    {"snapshot": "after the drive"},
+    {"wait": 14000},
+    {"snapshot": "ran dry"},
     {"leave": true},
-    {"wait": 2000}
+    {"wait": 1000}
   ]
 })";
 }
@@ -431,6 +432,21 @@ const char* ScenarioHelpText() {
         "  description  text, ignored\n"
         "  steps        run in order, each an object with one verb:\n";
     for (const Verb& v : Verbs()) t += std::string("    ") + v.help + "\n";
+    t +=
+        "\nThe game model:\n"
+        "  - An engine runs while the driver wants it on, the vehicle is driveable and its fuel level\n"
+        "    (in the vehicle object) is above 0; it starts again once there is fuel.\n"
+        "  - A vehicle moves along its heading at its speed only while its engine runs; otherwise it\n"
+        "    stands (speed 0). Leaving a vehicle switches its engine off.\n"
+        "  - Handles: vehicles and the player's ped live in one entity pool, handle = slot << 8 |\n"
+        "    generation; a freed slot is reused with the next generation (0 to 127).\n"
+        "  - Notifications stay in the feed for 8 s unless removed; help text shows for the frame it is\n"
+        "    issued in; subtitles for their duration. A disabled control reads as not pressed that frame.\n"
+        "  - Animation dictionaries load 3 frames after their request; TaskPlayAnim of an unloaded one\n"
+        "    plays nothing. Road distance = straight-line distance x roadFactor.\n"
+        "  - Any call the game would not take stops the run with an error naming the operation: unknown\n"
+        "    hash, wrong argument count, high bits in a 32-bit argument, null text or address, text\n"
+        "    commands out of order, unknown decorator or wrong decorator type.\n";
     return t;
   }();
   return text.c_str();
