@@ -2,6 +2,7 @@
 // expected values were taken from the Windows calls under Wine), and writing without
 // disturbing any other byte of the file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -20,7 +21,8 @@ class ProfileFile : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::path(::testing::TempDir()) /
-          ("profile_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("profile_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     path = (dir / "Test.ini").string();

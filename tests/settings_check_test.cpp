@@ -1,6 +1,7 @@
 // The settings checker (tankora-sim settings): what it says of a file, what its
 // --save writes, and how it refuses files it cannot use.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,7 +19,8 @@ class SettingsCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::path(::testing::TempDir()) /
-          ("settings_check_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("settings_check_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

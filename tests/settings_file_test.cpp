@@ -2,6 +2,7 @@
 // file beside it, what a save leaves in the file, and what the player is told when
 // a save fails.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -214,8 +215,9 @@ TEST(SettingsSave, ChangesOnlyTheSavedKeysAndKeepsEveryOtherByte) {
 }
 
 TEST(SettingsFilePath, IsBesideThePluginHoweverLongItsPath) {
-  fs::path dir = fs::path(::testing::TempDir()) / "settings_file_test_long_path";
-  fs::remove_all(dir);
+  const fs::path top = fs::path(::testing::TempDir()) / ("settings_file_test_long_path_" + std::to_string(getpid()));
+  fs::remove_all(top);
+  fs::path dir = top;
   for (char c : {'a', 'b', 'c'}) dir /= std::string(120, c);  // well over 260 bytes
   auto s = StartWith("[GENERAL]\r\nmenuKey=3\r\n", dir.string());
   EXPECT_EQ(Config.menuKey, 3);
@@ -224,7 +226,7 @@ TEST(SettingsFilePath, IsBesideThePluginHoweverLongItsPath) {
   ASSERT_TRUE(SaveSettings());
   EXPECT_NE(s->SettingsBytes().value_or("").find("\nmenuKey=4;\r\n"), std::string::npos);
   s.reset();
-  fs::remove_all(fs::path(::testing::TempDir()) / "settings_file_test_long_path");
+  fs::remove_all(top);
 }
 
 TEST(SettingsSave, AFailedSaveIsToldOncePerSaveAndTheValuesStayInMemory) {
