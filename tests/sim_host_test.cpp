@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_ops.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "sim/sim.h"
@@ -187,6 +188,61 @@ TEST(SimHost, RawKeyMessagesReachTheCallbackAsSent) {
   // A key-down with no key-up stays as the last message: no repeats are made up.
   s.RunFor(1000);
   EXPECT_EQ(Keys.size(), 1u);
+}
+
+TEST(SimHost, TimelineAndSnapshotShowWhatThePlayerNotices) {
+  int32_t removedSlot = -1;
+  int32_t unreadable = 12345;
+  sim::Sim s(json{{"steps", {{{"wait", 32}}, {{"snapshot", "lit"}}, {{"statReadable", false}}, {{"wait", 48}}}}},
+             TestPlugin([&] {
+               SetNotificationTextEntry("STRING");
+               AddTextComponentString("Hi");
+               DrawNotification(false, false);
+               int32_t blip = AddBlipForCoord(1.0f, 2.0f, 3.0f);
+               BeginBlipName("STRING");
+               AddTextComponentString("Gas Station");
+               EndBlipName(blip);
+               scriptWait(0);
+               SetBlipFlashes(blip, true);
+               SetBlipRoute(blip, true);
+               PlaySoundFrontend(-1, "Beep", "Set", false);
+               BeginHelpText("STRING");
+               AddTextComponentString("Press ~INPUT_CONTEXT~");
+               EndHelpText(0, false, true, -1);
+               StatSetInt(GetHashKey("SP1_TOTAL_CASH"), 4000, true);
+               scriptWait(0);
+               RemoveBlip(&blip);
+               removedSlot = blip;
+               StatGetInt(GetHashKey("SP0_TOTAL_CASH"), &unreadable, -1);
+             }));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const std::string timeline = s.Timeline();
+  const char* const expected[] = {
+      "notification 1: \"Hi\"",
+      "blip 1 added at (1.0, 2.0, 3.0) \"Gas Station\"",
+      "sound Beep (Set)",
+      "blip 1 flashing",
+      "blip 1 GPS route on",
+      "help text (beep): \"Press ~INPUT_CONTEXT~\"",
+      "cash of character 1: 5000 -> 4000 (-1000)",
+      "blip 1 removed",
+      "help text gone",
+  };
+  size_t at = 0;
+  for (const char* line : expected) {
+    const size_t found = timeline.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << timeline;
+    at = found;
+  }
+  const json& lit = s.Snapshots().at(0);
+  EXPECT_EQ(lit["blips"][0]["name"], "Gas Station");
+  EXPECT_EQ(lit["blips"][0]["flashes"], true);
+  EXPECT_EQ(lit["helpText"], "Press ~INPUT_CONTEXT~");
+  EXPECT_EQ(lit["cash"], json({5000, 4000, 5000}));
+  EXPECT_EQ(lit["notifications"][0]["text"], "Hi");
+  EXPECT_EQ(removedSlot, 0) << "RemoveBlip zeroes the caller's handle";
+  EXPECT_EQ(unreadable, 12345) << "an unreadable stat leaves the out value alone";
+  EXPECT_EQ(s.Calls("StatGetInt").back()["ret"], false);
 }
 
 struct Guard {
