@@ -19,6 +19,23 @@ std::string Shorten(const std::string& line) {
   return line.size() <= Longest ? line : line.substr(0, Longest) + " ...(" + std::to_string(line.size()) + " bytes)";
 }
 
+// Lines end at CR LF, LF or a CR alone, as the profile readers take them.
+std::vector<std::string> IniLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      line += text[i];
+      continue;
+    }
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 }  // namespace
 
 LineDiff DiffLines(const std::vector<std::string>& linuxLines, const std::vector<std::string>& windowsLines,
@@ -60,10 +77,9 @@ std::vector<IniEntry> IniMeaning(const std::string& text) {
   std::vector<IniEntry> entries;
   std::string section;
   bool sectionHasKeys = true;
-  for (std::string line : SplitLines(text)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (std::string line : IniLines(text)) {
     line = Trim(line);
-    if (line.empty()) continue;
+    if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       if (!sectionHasKeys) entries.push_back({section, "", ""});
       const size_t close = line.find(']');
@@ -78,6 +94,13 @@ std::vector<IniEntry> IniMeaning(const std::string& text) {
   }
   if (!sectionHasKeys) entries.push_back({section, "", ""});
   return entries;
+}
+
+std::vector<std::string> IniMeaningLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (const IniEntry& entry : IniMeaning(text))
+    lines.push_back("[" + entry.section + "] " + entry.key + (entry.key.empty() ? "" : " = " + entry.value));
+  return lines;
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {

@@ -13,10 +13,13 @@ struct IniEntry {
   std::string value;
   bool operator==(const IniEntry&) const = default;
 };
-// Sections and key lines, with blanks around names and values, line ends (LF or CRLF)
-// and blank lines dropped; a section without keys is kept as an entry with an empty
-// key, so its place counts too. Other lines (comments) are ignored.
+// Sections and key lines, with blanks around names and values, line ends (CR LF, LF or
+// CR) and blank lines dropped; a section without keys is kept as an entry with an
+// empty key, so its place counts too. Comment lines (";") and lines without "=" are
+// ignored.
 std::vector<IniEntry> IniMeaning(const std::string& text);
+// One line per entry, "[section] key = value", for comparing and showing meanings.
+std::vector<std::string> IniMeaningLines(const std::string& text);
 
 // The result of comparing two line lists: the differing positions, shown readably.
 struct LineDiff {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -57,6 +58,7 @@ fs::path UnixPath(std::string windowsPath) {
 }
 
 // Wine's own diagnostics ("0024:fixme:..." or "wine: ...") are not the program's.
+// Lines end in CR LF under Windows' text-mode output.
 std::vector<std::string> ProgramErrors(const std::string& text) {
   static const std::regex wineLine(R"(^([0-9a-f]{4}:(fixme|err|warn|trace):|wine: ))");
   std::vector<std::string> lines;
@@ -172,15 +174,85 @@ TEST_P(WindowsScenario, LinuxAndWindowsHostsSeeTheSameRun) {
   const LineDiff trace = DiffLines(linuxRun.trace, windowsRun.trace, sameRecord);
   EXPECT_EQ(trace.differing, 0u) << "traces differ (" << linuxRun.trace.size() << " records):\n" << trace.report;
 
+  const LineDiff settings =
+      DiffLines(IniMeaningLines(linuxRun.settings.value_or("(no file)")),
+                IniMeaningLines(windowsRun.settings.value_or("(no file)")), exact);
   EXPECT_TRUE(SameSettings(linuxRun.settings, windowsRun.settings))
-      << "the settings files left behind mean different things:\n--- linux\n"
-      << linuxRun.settings.value_or("(none)") << "\n--- windows\n"
-      << windowsRun.settings.value_or("(none)");
+      << "the settings files left behind mean different things:\n" << settings.report;
   if (settingsTextDiffers > 0 || linuxRun.settings != windowsRun.settings)
     std::cout << "known difference: the settings file's text differs, its meaning is the same\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WindowsScenario, testing::ValuesIn(Scenarios()), TestName);
+
+// The settings checker on both hosts: the plug-in's code reading a scenario's settings
+// file through our Linux private-profile implementation and through the Windows calls.
+// Scenarios without a settings file give the check of the built-in values.
+std::vector<std::string> SettingsFiles() {
+  std::vector<std::string> names = {""};
+  for (const std::string& scenario : Scenarios()) {
+    if (scenario.empty()) continue;
+    const nlohmann::json doc =
+        nlohmann::json::parse(ReadFile(fs::path(TANKORA_SCENARIO_DIR) / scenario).value_or(""), nullptr, false);
+    if (doc.is_object() && doc.contains("ini") && doc["ini"].is_string()) names.push_back(scenario);
+  }
+  return names;
+}
+
+struct CheckRun {
+  int exitCode = -1;
+  std::vector<std::string> report;
+  std::optional<std::string> saved;
+};
+
+CheckRun RunSettingsCheck(const std::string& program, const fs::path& work, bool withFile, bool windows) {
+  const std::string side = windows ? "windows" : "linux";
+  const fs::path saved = work / (side + "-saved.ini");
+  const fs::path output = work / (side + "-check.txt");
+  std::string command = "cd " + ShellQuote(work.string()) + " && ";
+  if (windows)
+    command += "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + ShellQuote(TANKORA_WINEPREFIX) +
+               " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' " + ShellQuote(TANKORA_WINE) + " ";
+  command += ShellQuote(program) + " settings";
+  if (withFile) command += " --ini DrelinTankora.ini";
+  command += " --save " + side + "-saved.ini >" + ShellQuote(output.string()) + " 2>&1";
+  CheckRun run;
+  run.exitCode = RunCommand(command).exitCode;
+  run.report = ProgramErrors(ReadFile(output).value_or(""));
+  run.saved = ReadFile(saved);
+  return run;
+}
+
+class WindowsSettingsCheck : public testing::TestWithParam<std::string> {};
+
+TEST_P(WindowsSettingsCheck, LinuxAndWindowsReadTheFileAlike) {
+  const std::string& scenario = GetParam();
+  const fs::path work = WorkDir("settings-" + (scenario.empty() ? std::string("none") : scenario));
+  if (!scenario.empty()) {
+    const nlohmann::json doc = nlohmann::json::parse(*ReadFile(fs::path(TANKORA_SCENARIO_DIR) / scenario));
+    std::ofstream(work / "DrelinTankora.ini", std::ios::binary) << doc["ini"].get<std::string>();
+  }
+  const CheckRun linuxRun = RunSettingsCheck(TANKORA_LINUX_SIM, work, !scenario.empty(), false);
+  const CheckRun windowsRun =
+      RunSettingsCheck(std::string(TANKORA_WINDOWS_BUILD_DIR) + "/tankora-sim.exe", work, !scenario.empty(), true);
+  SCOPED_TRACE("outputs in " + work.string());
+
+  EXPECT_EQ(linuxRun.exitCode, 0);
+  EXPECT_EQ(linuxRun.exitCode, windowsRun.exitCode);
+  const LineDiff report = DiffLines(linuxRun.report, windowsRun.report, [](const std::string& a, const std::string& b) {
+    return a == b || (a.starts_with("Saved as") && b.starts_with("Saved as"));
+  });
+  EXPECT_EQ(report.differing, 0u) << "the checker's reports differ:\n" << report.report;
+  ASSERT_TRUE(linuxRun.saved && windowsRun.saved) << "a checker did not save the file";
+  const LineDiff saved = DiffLines(IniMeaningLines(*linuxRun.saved), IniMeaningLines(*windowsRun.saved),
+                                  [](const std::string& a, const std::string& b) { return a == b; });
+  EXPECT_EQ(saved.differing, 0u) << "the saved files mean different things:\n" << saved.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsFiles, WindowsSettingsCheck, testing::ValuesIn(SettingsFiles()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param.empty() ? std::string("no_file") : TestName(info);
+                         });
 
 }  // namespace
 
@@ -191,4 +263,6 @@ TEST(IniMeaning, SectionsKeysAndValuesInOrder) {
   EXPECT_NE(IniMeaning("[A]\nx=1\ny=2\n"), IniMeaning("[A]\ny=2\nx=1\n"));
   EXPECT_NE(IniMeaning("[A]\nx=1\n"), IniMeaning("[B]\nx=1\n"));
   EXPECT_NE(IniMeaning("[A]\nx=1\n[B]\n"), IniMeaning("[A]\nx=1\n"));
+  // A CR alone ends a line; comments are no part of the meaning.
+  EXPECT_EQ(IniMeaning("[A] ; a\rx=1\r[ B ]\r\n; y=2\n"), IniMeaning("[A]\r\nx=1\r\n[B]\r\n"));
 }
