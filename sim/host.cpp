@@ -115,8 +115,22 @@ Host::~Host() {
   }
 }
 
+// The first error stops the run; it names the frame and tick count, and closes the
+// trace with an error line.
+void Host::RecordError(const std::string& message) {
+  if (error_) return;
+  error_ = message + " (frame " + std::to_string(frame_) + ", tick " + std::to_string(now_) + ")";
+  nlohmann::ordered_json line;
+  line["error"] = *error_;
+  line["t"] = now_;
+  line["f"] = frame_;
+  std::string text = line.dump();
+  if (traceFile_.is_open()) traceFile_ << text << '\n';
+  if (options_.keepTrace) traceLines_.push_back(std::move(text));
+}
+
 void Host::Fail(const std::string& message) {
-  if (!error_) error_ = message;
+  RecordError(message);
   if (unwinding_) return;
   if (inScript_ && context_) {
     // The script is never resumed again, except to unwind its stack at unload.
@@ -130,12 +144,12 @@ void Host::ScriptEntry(void* self) {
   Host& host = *static_cast<Host*>(self);
   try {
     host.script_();
-    if (!host.error_) host.error_ = "the script function returned (it must run until unloaded)";
+    host.RecordError("the script function returned (it must run until unloaded)");
   } catch (const ScriptUnwind&) {
   } catch (const std::exception& e) {
-    if (!host.error_) host.error_ = std::string("the plug-in threw an exception: ") + e.what();
+    host.RecordError(std::string("the plug-in threw an exception: ") + e.what());
   } catch (...) {
-    if (!host.error_) host.error_ = "the plug-in threw an exception";
+    host.RecordError("the plug-in threw an exception");
   }
 }
 
@@ -148,7 +162,7 @@ void Host::Load() {
     options_.plugin.entry(module_, 1);
   } catch (const HostFault&) {
   }
-  if (!script_ && !error_) error_ = "the plug-in registered no script function at attach";
+  if (!script_) RecordError("the plug-in registered no script function at attach");
 }
 
 void Host::Unload() {
@@ -166,8 +180,8 @@ void Host::Unload() {
   } catch (const HostFault&) {
   }
   loaded_ = false;
-  if (script_ && !error_) error_ = "the plug-in left its script registered at detach";
-  if (keyboard_ && !error_) error_ = "the plug-in left its keyboard handler registered at detach";
+  if (script_) RecordError("the plug-in left its script registered at detach");
+  if (keyboard_) RecordError("the plug-in left its keyboard handler registered at detach");
   script_ = nullptr;
   keyboard_ = nullptr;
   traceFile_.flush();
@@ -233,7 +247,7 @@ void Host::BeginFrame() {
 }
 
 void Host::RunFrame() {
-  if (!loaded_ && !error_) error_ = "the plug-in is not loaded (a later load replaced it)";
+  if (!loaded_) RecordError("the plug-in is not loaded (a later load replaced it)");
   if (error_) return;
   DeliverKeyRepeats();
   BeginFrame();
@@ -251,7 +265,7 @@ void Host::RunFrame() {
     callsThisResume_ = 0;
     context_->Resume();
     inScript_ = false;
-    if (context_->Finished() && !error_) error_ = "the script context ended";
+    if (context_->Finished()) RecordError("the script context ended");
   }
   EndFrame();
   now_ += scenario_.frameMs;
@@ -261,7 +275,7 @@ void Host::RunFrame() {
 void Host::EndFrame() {
   World& w = *world_;
   if (!error_ && textCommand_ != TextCommand::None) {
-    error_ = "the frame ended with a text command still open (no closing operation)";
+    RecordError("the frame ended with a text command still open (no closing operation)");
     textCommand_ = TextCommand::None;
   }
   // Vehicles move along their heading while their engine runs.
@@ -350,7 +364,7 @@ bool Host::Step() {
   try {
     RunStep(step);
   } catch (const std::exception& e) {
-    if (!error_) error_ = scenario_.source + ": step " + std::to_string(nextStep_) + ": " + e.what();
+    RecordError(scenario_.source + ": step " + std::to_string(nextStep_) + ": " + e.what());
   }
   return !error_;
 }
@@ -363,7 +377,7 @@ bool Host::Apply(const nlohmann::json& step) {
   try {
     RunStep(step);
   } catch (const std::exception& e) {
-    if (!error_) error_ = scenario_.source + ": applied step: " + e.what();
+    RecordError(scenario_.source + ": applied step: " + e.what());
   }
   return !error_;
 }

@@ -91,6 +91,7 @@ class Host {
 
   static void ScriptEntry(void* self);
   void Fail(const std::string& message);
+  void RecordError(const std::string& message);
   void RequireScriptContext(const char* what);
   void RunFrame();
   void BeginFrame();
