@@ -14,13 +14,6 @@ int RunCli(int argc, char** argv) {
   CLI::App app{
       "tankora-sim: the headless host. Loads the Tankora plug-in, runs a scenario against a model of the game\n"
       "and prints what a player would notice. Without SCENARIO it runs the built-in scenario (a short drive)."};
-  app.footer(std::string("\n") + ScenarioHelpText() +
-             "\nTrace (--trace FILE): one JSON object per line for every game operation the plug-in calls:\n"
-             "  {\"t\": tick count, \"f\": frame, \"op\": name, \"args\": [decoded], \"ret\": result}\n"
-             "  (floats as numbers, texts as strings, hashes as \"0x...\" texts, out-arguments as the values\n"
-             "  written), and for each snapshot step {\"snapshot\": label, \"t\": ..., \"player\", \"vehicles\",\n"
-             "  \"cash\", \"blips\", \"notifications\", \"helpText\", \"subtitle\", \"settings\"}.\n"
-             "\nExit status: 0 success, 1 game-operation error or plug-in fault, 2 bad scenario or command line.\n");
   std::string scenarioPath;
   std::string tracePath;
   bool quiet = false;
@@ -36,6 +29,13 @@ int RunCli(int argc, char** argv) {
       ->type_name("FILE");
   settings->add_option("--save", saveOut, "also write the file as the plug-in saves it to OUT")->type_name("OUT");
 
+  app.footer(std::string("\n") + ScenarioHelpText() +
+             "\nTrace (--trace FILE): one JSON object per line for every game operation the plug-in calls:\n"
+             "  {\"t\": tick count, \"f\": frame, \"op\": name, \"args\": [decoded], \"ret\": result}\n"
+             "  (floats as numbers, texts as strings, hashes as \"0x...\" texts, out-arguments as the values\n"
+             "  written), and for each snapshot step {\"snapshot\": label, \"t\": ..., \"player\", \"vehicles\",\n"
+             "  \"cash\", \"blips\", \"notifications\", \"helpText\", \"subtitle\", \"settings\"}.\n"
+             "\nExit status: 0 success, 1 game-operation error or plug-in fault, 2 bad scenario or command line.\n");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
