@@ -4,7 +4,6 @@
 #include "game/vehicle_memory.h"
 
 #include <array>
-#include <climits>
 #include <cstring>
 #include <limits>
 
