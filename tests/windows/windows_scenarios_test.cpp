@@ -69,11 +69,23 @@ std::vector<std::string> ProgramErrors(const std::string& text) {
   return lines;
 }
 
-// Runs one host from the scenario folder, with the scenario given by its bare name
-// (so both hosts print the same name), and collects what it left.
+// Runs one host on a copy of the scenario in its own folder, given by its bare name (so
+// both hosts print the same name). A scenario's own plug-in folder becomes one inside
+// that folder, so the two runs never share a settings file.
 HostRun RunHost(const std::string& program, const std::string& scenario, const fs::path& out, const std::string& tracePath,
             bool windows) {
-  std::string command = "cd " + ShellQuote(TANKORA_SCENARIO_DIR) + " && ";
+  if (!scenario.empty()) {
+    const std::string text = ReadFile(fs::path(TANKORA_SCENARIO_DIR) / scenario).value_or("");
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text, nullptr, false);
+    std::ofstream copy(out / scenario, std::ios::binary);
+    if (doc.is_object() && doc.contains("pluginDir")) {
+      doc["pluginDir"] = "plugin";
+      copy << doc.dump(2);
+    } else {
+      copy << text;
+    }
+  }
+  std::string command = "cd " + ShellQuote(out.string()) + " && ";
   if (windows) {
     command += "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + ShellQuote(TANKORA_WINEPREFIX) +
                " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' " + ShellQuote(TANKORA_WINE) + " ";
@@ -91,6 +103,7 @@ HostRun RunHost(const std::string& program, const std::string& scenario, const f
     if (line.starts_with(FolderLine)) {
       const std::string folder = line.substr(std::string(FolderLine).size());
       run.pluginDir = windows ? UnixPath(folder) : fs::path(folder);
+      if (run.pluginDir.is_relative()) run.pluginDir = out / run.pluginDir;
       line = FolderLine + std::string("(the plug-in folder)");
     }
   }
