@@ -6,9 +6,11 @@
 // What may differ, and only that:
 // - the "plug-in folder:" line of the timeline, a Linux temporary folder against a
 //   Windows one;
-// - the settings file's text (in snapshots and at the end), where the Windows calls
-//   rewrite a file differently from our Linux implementation: there the two files
-//   must mean the same (sections, keys and values, in order).
+// - the settings file's text (in snapshots and at the end). Wine's private-profile
+//   calls rewrite the whole file on a write (CR LF line ends, no blanks around "=" or
+//   inside "[ ]", comment lines moved), where our Linux implementation changes only the
+//   line it writes; there the two files must mean the same (sections, keys and values,
+//   in order).
 #include <gtest/gtest.h>
 
 #include <algorithm>
