@@ -2,7 +2,9 @@
 // folder and loaded from there with LoadLibrary, so it finds its settings file beside
 // itself as in the game; its DllMain does the load-time set-up and registers with the
 // host. The plug-in reads the real GetTickCount; its import of that one function is
-// pointed at the host's virtual clock, so runs are frame-exact.
+// pointed at the host's virtual clock once LoadLibrary returns, so runs are
+// frame-exact. (A tick count read inside DllMain would still be the real one, and the
+// differential test would show it.)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // winbase.h defines Yield() away; ScriptContext has a member of that name.
