@@ -73,7 +73,7 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
   w.player.model = scenario_.playerModel;
   w.player.control = scenario_.playerControl;
   for (int c = 0; c < 3; ++c) w.stats[w.CashHash(c)] = scenario_.cash[c];
-  for (const VehicleSpec& spec : scenario_.vehicles) SpawnVehicle(spec);
+  for (const VehicleSpec& wanted : scenario_.vehicles) SpawnVehicle(wanted);
   for (int c = 0; c < 3; ++c) reportedCash_[c] = w.Cash(c);
 
   now_ = scenario_.startTick;
@@ -382,14 +382,14 @@ bool Host::Apply(const nlohmann::json& step) {
   return !error_;
 }
 
-Vehicle& Host::SpawnVehicle(const VehicleSpec& spec) {
+Vehicle& Host::SpawnVehicle(const VehicleSpec& wanted) {
   Vehicle v;
-  v.name = spec.name;
-  v.vehicleClass = spec.vehicleClass;
-  v.pos = {spec.pos[0], spec.pos[1], spec.pos[2]};
-  v.heading = spec.heading;
-  v.engineOn = spec.engine;
-  Vehicle& made = world_->Spawn(v, spec.fuelLevel, spec.tankFlag, spec.engineA, spec.engineB);
+  v.name = wanted.name;
+  v.vehicleClass = wanted.vehicleClass;
+  v.pos = {wanted.pos[0], wanted.pos[1], wanted.pos[2]};
+  v.heading = wanted.heading;
+  v.engineOn = wanted.engine;
+  Vehicle& made = world_->Spawn(v, wanted.fuelLevel, wanted.tankFlag, wanted.engineA, wanted.engineB);
   reportedEngine_[made.name] = world_->EngineRunning(made);
   reportedUndriveable_[made.name] = false;
   return made;
@@ -521,9 +521,9 @@ void Host::RunStep(const nlohmann::json& step) {
     if (traceFile_.is_open()) traceFile_ << line << '\n';
     if (options_.keepTrace) traceLines_.push_back(std::move(line));
   } else if (verb == "spawn") {
-    VehicleSpec spec = ParseScenario(nlohmann::json{{"vehicles", nlohmann::json::array({value})}}, scenario_.source)
+    VehicleSpec wanted = ParseScenario(nlohmann::json{{"vehicles", nlohmann::json::array({value})}}, scenario_.source)
                            .vehicles.front();
-    Vehicle& v = SpawnVehicle(spec);
+    Vehicle& v = SpawnVehicle(wanted);
     Note("> spawn " + v.name + " (handle " + std::to_string(v.handle) + ")");
   } else if (verb == "remove") {
     Note("> remove " + value.get<std::string>());

@@ -72,7 +72,7 @@ class Host {
   std::string Timeline() const;
   World& world() { return *world_; }
   const World& world() const { return *world_; }
-  Vehicle& SpawnVehicle(const VehicleSpec& spec);
+  Vehicle& SpawnVehicle(const VehicleSpec& wanted);
   void RemoveVehicle(const std::string& name);
   std::filesystem::path PluginDir() const { return pluginDir_; }
   std::filesystem::path SettingsPath() const { return pluginDir_ / "DrelinTankora.ini"; }

@@ -293,11 +293,11 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
   if (doc.contains("vehicles")) {
     size_t i = 0;
     for (const json& v : doc["vehicles"]) {
-      VehicleSpec spec = ParseVehicle(v, source + ": vehicles[" + std::to_string(i++) + "]");
+      VehicleSpec wanted = ParseVehicle(v, source + ": vehicles[" + std::to_string(i++) + "]");
       for (const std::string& n : names)
-        if (n == spec.name) Refuse(source, "two vehicles named \"" + spec.name + "\"");
-      names.push_back(spec.name);
-      s.vehicles.push_back(spec);
+        if (n == wanted.name) Refuse(source, "two vehicles named \"" + wanted.name + "\"");
+      names.push_back(wanted.name);
+      s.vehicles.push_back(wanted);
     }
   }
   if (doc.contains("roadFactor")) s.roadFactor = doc["roadFactor"].get<float>();

@@ -78,7 +78,7 @@ std::optional<DecorValue> Sim::Decorator(const std::string& vehicleName, const s
   return it->second;
 }
 
-Vehicle& Sim::SpawnVehicle(const VehicleSpec& spec) { return host_->SpawnVehicle(spec); }
+Vehicle& Sim::SpawnVehicle(const VehicleSpec& wanted) { return host_->SpawnVehicle(wanted); }
 void Sim::RemoveVehicle(const std::string& name) { host_->RemoveVehicle(name); }
 std::filesystem::path Sim::PluginDir() const { return host_->PluginDir(); }
 std::filesystem::path Sim::SettingsPath() const { return host_->SettingsPath(); }

@@ -99,7 +99,7 @@ class Sim {
   float GameFuelLevel(const std::string& name) const;
   std::optional<DecorValue> Decorator(const std::string& vehicleName, const std::string& decorator) const;
   // Spawns and removes vehicles, as the scenario steps do.
-  Vehicle& SpawnVehicle(const VehicleSpec& spec);
+  Vehicle& SpawnVehicle(const VehicleSpec& wanted);
   void RemoveVehicle(const std::string& name);
 
   std::filesystem::path PluginDir() const;

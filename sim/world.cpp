@@ -54,9 +54,9 @@ const Vehicle* World::VehicleByHandle(int32_t handle) const {
 
 Vehicle* World::PlayerVehicle() { return player.vehicle.empty() ? nullptr : FindVehicle(player.vehicle); }
 
-Vehicle& World::Spawn(const Vehicle& spec, float fuelLevel, uint8_t tankFlag, float engineA, float engineB) {
-  if (FindVehicle(spec.name)) throw std::runtime_error("a vehicle named \"" + spec.name + "\" already exists");
-  Vehicle v = spec;
+Vehicle& World::Spawn(const Vehicle& wanted, float fuelLevel, uint8_t tankFlag, float engineA, float engineB) {
+  if (FindVehicle(wanted.name)) throw std::runtime_error("a vehicle named \"" + wanted.name + "\" already exists");
+  Vehicle v = wanted;
   v.handle = pool.Allocate();
   v.decorators.clear();
   pool.SetFuelLevel(v.handle, fuelLevel);

@@ -159,7 +159,7 @@ struct World {
   const Vehicle* VehicleByHandle(int32_t handle) const;
   Vehicle* PlayerVehicle();
 
-  Vehicle& Spawn(const Vehicle& spec, float fuelLevel, uint8_t tankFlag, float engineA, float engineB);
+  Vehicle& Spawn(const Vehicle& wanted, float fuelLevel, uint8_t tankFlag, float engineA, float engineB);
   void Remove(const std::string& name);
 
   // Engine runs: the driver wants it, the vehicle is driveable and its fuel level
