@@ -30,8 +30,8 @@ enum class Kind { Int, UInt, Number, Bool, Text, Vec3, Hex, Key, Object, Array }
 
 const char* KindName(Kind k) {
   switch (k) {
-    case Kind::Int: return "an integer";
-    case Kind::UInt: return "a whole number of 0 or more";
+    case Kind::Int: return "a 32-bit integer";
+    case Kind::UInt: return "a whole number from 0 to 4294967295";
     case Kind::Number: return "a number";
     case Kind::Bool: return "true or false";
     case Kind::Text: return "a text";
@@ -56,9 +56,12 @@ bool IsHex(const std::string& s) {
 bool Fits(const json& v, Kind k) {
   switch (k) {
     case Kind::Int:
+      if (v.is_number_unsigned()) return v.get<uint64_t>() <= INT32_MAX;
       return v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
     case Kind::UInt:
-      return v.is_number_unsigned() || (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= UINT32_MAX);
+      // Non-negative numbers in a file parse as unsigned, in C++ as signed.
+      if (v.is_number_unsigned()) return v.get<uint64_t>() <= UINT32_MAX;
+      return v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= UINT32_MAX;
     case Kind::Number:
       return v.is_number();
     case Kind::Bool:
