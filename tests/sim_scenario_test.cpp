@@ -1,6 +1,9 @@
 // Scenario files refused before any run, with the file, the step and the fault.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -47,7 +50,8 @@ TEST(SimScenario, BadScenariosAreRefusedWithWhereAndWhy) {
 }
 
 TEST(SimScenario, FileErrorsNameTheFile) {
-  const std::string path = testing::TempDir() + "sim_scenario_broken.json";
+  // Named per process, so parallel builds' runs don't share it.
+  const std::string path = testing::TempDir() + "sim_scenario_broken_" + std::to_string(getpid()) + ".json";
   std::ofstream(path) << "{\"steps\": [";
   try {
     sim::LoadScenarioFile(path);
@@ -55,6 +59,7 @@ TEST(SimScenario, FileErrorsNameTheFile) {
   } catch (const sim::ScenarioError& e) {
     EXPECT_NE(std::string(e.what()).find(path + ": not valid JSON"), std::string::npos) << e.what();
   }
+  std::filesystem::remove(path);
 }
 
 TEST(SimScenario, ShippedScenariosAndTheBuiltInOneAreValid) {
