@@ -124,9 +124,12 @@ void Host::RecordError(const std::string& message) {
   line["error"] = *error_;
   line["t"] = now_;
   line["f"] = frame_;
-  std::string text = line.dump();
-  if (traceFile_.is_open()) traceFile_ << text << '\n';
-  if (options_.keepTrace) traceLines_.push_back(std::move(text));
+  WriteTraceLine(line.dump());
+}
+
+void Host::WriteTraceLine(std::string line) {
+  if (traceFile_.is_open()) traceFile_ << line << '\n';
+  if (options_.keepTrace) traceLines_.push_back(std::move(line));
 }
 
 void Host::Fail(const std::string& message) {
@@ -220,8 +223,7 @@ void Host::ScriptWait(uint32_t ms) {
 }
 
 uint32_t Host::TickCount() {
-  if (inScript_ && !unwinding_ && ++callsThisResume_ > 20'000'000)
-    Fail("the script read the tick count 20000000 times in one frame without yielding");
+  if (inScript_ && !unwinding_) CountCall();
   return now_;
 }
 
@@ -518,8 +520,7 @@ void Host::RunStep(const nlohmann::json& step) {
     Note("> snapshot \"" + value.get<std::string>() + "\"");
     std::string line = SnapshotLine(value.get<std::string>());
     snapshots_.push_back(nlohmann::json::parse(line));
-    if (traceFile_.is_open()) traceFile_ << line << '\n';
-    if (options_.keepTrace) traceLines_.push_back(std::move(line));
+    WriteTraceLine(std::move(line));
   } else if (verb == "spawn") {
     VehicleSpec wanted = ParseScenario(nlohmann::json{{"vehicles", nlohmann::json::array({value})}}, scenario_.source)
                            .vehicles.front();

@@ -93,6 +93,8 @@ class Host {
   void Fail(const std::string& message);
   void RecordError(const std::string& message);
   void RequireScriptContext(const char* what);
+  void CountCall();
+  void WriteTraceLine(std::string line);
   void RunFrame();
   void BeginFrame();
   void EndFrame();

@@ -33,6 +33,13 @@ std::string Hex64(uint64_t v) {
   return buf;
 }
 
+// A zero-terminated text, at most MaxTextBytes of it.
+std::string BoundedText(const char* p) {
+  size_t n = 0;
+  while (n < MaxTextBytes && p[n] != '\0') ++n;
+  return std::string(p, n);
+}
+
 const char* TextCommandName(int kind) {
   static constexpr const char* names[] = {"none", "notification", "help text", "subtitle", "blip name", "text"};
   return names[kind];
@@ -52,6 +59,12 @@ nlohmann::ordered_json FloatJson(float f) {
 
 void Host::RequireScriptContext(const char* what) {
   if (!inScript_) Fail(std::string(what) + " called outside the script context");
+  CountCall();
+}
+
+// Game operations and tick-count reads between two yields: a script that never
+// yields would hang the run.
+void Host::CountCall() {
   if (++callsThisResume_ > MaxCallsWithoutYield)
     Fail("the script made " + std::to_string(MaxCallsWithoutYield) + " host calls in one frame without yielding");
 }
@@ -125,12 +138,7 @@ float Host::FloatArg(size_t i) const {
   return f;
 }
 const char* Host::TextPointer(size_t i) const { return reinterpret_cast<const char*>(static_cast<uintptr_t>(args_[i])); }
-std::string Host::TextArg(size_t i) const {
-  const char* p = TextPointer(i);
-  size_t n = 0;
-  while (n < MaxTextBytes && p[n] != '\0') ++n;
-  return std::string(p, n);
-}
+std::string Host::TextArg(size_t i) const { return BoundedText(TextPointer(i)); }
 int32_t* Host::OutArg(size_t i) const { return reinterpret_cast<int32_t*>(static_cast<uintptr_t>(args_[i])); }
 
 void Host::SetIntResult(int32_t v) { std::memcpy(result_, &v, sizeof v); }
@@ -165,9 +173,7 @@ std::string Host::CloseText(TextCommand kind, const char* op) {
   }
   std::string text;
   for (const TextComponent& c : textComponents_) {
-    size_t n = 0;
-    while (n < MaxTextBytes && c.pointer[n] != '\0') ++n;
-    if (std::string(c.pointer, n) != c.copy)
+    if (BoundedText(c.pointer) != c.copy)
       Fail(std::string(op) + ": the text \"" + c.copy + "\" changed before its command closed");
     text += c.copy;
   }
@@ -329,15 +335,12 @@ void Host::Execute(Op op) {
     case Op::RequestAnimDict:
       w.animRequests.emplace(TextArg(0), 0);
       break;
-    case Op::HasAnimDictLoaded: {
-      auto it = w.animRequests.find(TextArg(0));
-      SetIntResult(w.animLoads && it != w.animRequests.end() && it->second >= AnimLoadFrames ? 1 : 0);
+    case Op::HasAnimDictLoaded:
+      SetIntResult(w.AnimDictLoaded(TextArg(0)) ? 1 : 0);
       break;
-    }
     case Op::TaskPlayAnim: {
       const std::string dict = TextArg(1);
-      auto it = w.animRequests.find(dict);
-      const bool loaded = w.animLoads && it != w.animRequests.end() && it->second >= AnimLoadFrames;
+      const bool loaded = w.AnimDictLoaded(dict);
       if (IntArg(0) == w.player.ped && loaded) {
         w.animations.push_back({now_, dict, TextArg(2)});
         Note("player plays " + dict + " / " + TextArg(2));
@@ -589,9 +592,7 @@ void Host::TraceCall(const OpInfo& info) {
       break;
     }
   }
-  std::string text = line.dump();
-  if (traceFile_.is_open()) traceFile_ << text << '\n';
-  if (options_.keepTrace) traceLines_.push_back(std::move(text));
+  WriteTraceLine(line.dump());
 }
 
 }  // namespace sim

@@ -85,6 +85,11 @@ bool World::EngineRunning(const Vehicle& v) const {
   return v.engineOn && !v.undriveable && pool.FuelLevel(v.handle) > 0.0f;
 }
 
+bool World::AnimDictLoaded(const std::string& dictionary) const {
+  auto it = animRequests.find(dictionary);
+  return animLoads && it != animRequests.end() && it->second >= AnimLoadFrames;
+}
+
 float World::Speed(const Vehicle& v) const { return EngineRunning(v) ? v.targetSpeed : 0.0f; }
 
 Vec3 World::PlayerPosition() const {

@@ -165,6 +165,8 @@ struct World {
   // Engine runs: the driver wants it, the vehicle is driveable and its fuel level
   // (in the object bytes) is above 0.
   bool EngineRunning(const Vehicle& v) const;
+  // Requested at least AnimLoadFrames frames ago, and dictionaries load at all.
+  bool AnimDictLoaded(const std::string& dictionary) const;
   float Speed(const Vehicle& v) const;
   Vec3 PlayerPosition() const;
   uint32_t CashHash(int character) const;

@@ -116,6 +116,7 @@ TEST(SimHost, RefusesWrongCallsNamingTheOperation) {
        {"text command still open"}},
       {"nativeCall without nativeInit", [] { nativeCall(); }, {"nativeCall without nativeInit"}},
       {"a null text", [] { RawCall(BeginHelpTextHash, {0}); }, {"BeginHelpText", "null address"}},
+      {"a script that never yields", [] { for (;;) TickCount(); }, {"in one frame without yielding"}},
   };
   for (const Case& c : cases) {
     sim::Sim s(json::object(), TestPlugin(c.body));
