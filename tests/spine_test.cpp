@@ -58,10 +58,15 @@ TEST(MenuKey, ShortTapLeavesTheBarAndLongHoldTogglesItOnce) {
 }
 
 TEST(MenuKey, HoldTogglesWhileTheKeyIsStillDown) {
-  sim::Sim s(DrivingScenario({{{"wait", 500}}, {{"key", "F11"}, {"down", true}}, {{"wait", 400}}}));
-  ASSERT_TRUE(s.Run()) << s.Error().value_or("");
-  EXPECT_EQ(BarRectsAfter(s, s.Now() - 150), 0u);
-  EXPECT_EQ(Config.isBarDisplayed, 0);
+  // Also when the whole hold lies in the last second before the tick count wraps.
+  for (uint32_t startTick : {100000u, 4294966296u}) {
+    SCOPED_TRACE(startTick);
+    sim::Sim s(DrivingScenario({{{"wait", 500}}, {{"key", "F11"}, {"down", true}}, {{"wait", 400}}},
+                               {{"startTick", startTick}}));
+    ASSERT_TRUE(s.Run()) << s.Error().value_or("");
+    EXPECT_EQ(BarRectsAfter(s, s.Now() - 150), 0u);
+    EXPECT_EQ(Config.isBarDisplayed, 0);
+  }
 }
 
 TEST(MenuKey, OtherMenuKeySettingIsWatched) {
@@ -164,6 +169,9 @@ TEST(ScriptLoop, KeepsTickingAcrossTheClockWrap) {
   const auto ticks = s.Calls("PlayerId");
   ASSERT_FALSE(ticks.empty());
   EXPECT_LT(ticks.back()["t"].get<uint32_t>(), 3000u) << "ticks go on after the wrap";
+  // No key was pressed: the wrap must not make the menu key read as held.
+  EXPECT_EQ(Config.isBarDisplayed, 1);
+  EXPECT_EQ(s.world().lastFrame.rects.size(), 2u);
   // Fuel burns at the same rate as without the wrap: a drive of 3 s from an ordinary
   // start loses the same amount, within one tick's worth.
   sim::Sim plain(DrivingScenario({{{"wait", 3000}}}, {{"startTick", 100000}}));

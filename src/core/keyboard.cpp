@@ -18,8 +18,9 @@ void OnKeyboardMessage(uint32_t key, uint16_t /*repeats*/, uint8_t /*scanCode*/,
 bool IsKeyDown(uint32_t key) {
   if (key >= KeyCodeCount) return false;
   const KeyState& state = KeyStateTable[key];
-  const uint32_t now = TickCount();
-  return now < static_cast<uint32_t>(state.time + LostKeyUpMs) && state.isUpNow == 0;
+  // The message's age, not now < time + 5000: in the 5000 ms before the tick count
+  // wraps that sum wraps first, and a held key would read as up.
+  return TickCount() - state.time < LostKeyUpMs && state.isUpNow == 0;
 }
 
 void ResetKeyboard() { KeyStateTable = {}; }

@@ -8,7 +8,9 @@ struct KeyState {
   uint32_t time = 0;  // tick count (ms) when the last message for the key arrived
   int32_t withAlt = 0;
   int32_t wasDownBefore = 0;
-  int32_t isUpNow = 0;  // non-zero for a key-up
+  // Non-zero for a key-up. A key never seen counts as up: as an all-zero entry it
+  // would read as held for the first 5000 ms after the tick count wraps to 0.
+  int32_t isUpNow = 1;
 };
 
 // Indexed by virtual-key code 0..254. Written by OnKeyboardMessage between frames,
@@ -20,7 +22,8 @@ void OnKeyboardMessage(uint32_t key, uint16_t repeats, uint8_t scanCode, int32_t
                        int32_t wasDownBefore, int32_t isUpNow);
 
 // Held: the last message was not a key-up and came less than 5000 ms ago, so a lost
-// key-up releases the key after five seconds.
+// key-up releases the key after five seconds. The age is measured across the tick
+// count's wrap.
 bool IsKeyDown(uint32_t key);
 
 void ResetKeyboard();
