@@ -109,7 +109,8 @@ TEST(MenuKey, KeyIsIgnoredFor200MsAfterTheMenuReturns) {
 TEST(Keyboard, CodesOf255AndAboveChangeNothing) {
   sim::Sim s(DrivingScenario({{{"wait", 200}}}));
   ASSERT_TRUE(s.Run());
-  for (uint32_t key : {255u, 256u, 300u, 0xFFFFFFFFu}) s.SendKeyMessage(key, 1, 0, 0, 0, 0, 0);
+  // 0x17A and 0x1007A are F11 (0x7A) in their low byte: the code is not cut to a byte.
+  for (uint32_t key : {255u, 256u, 300u, 0x17Au, 0x1007Au, 0xFFFFFFFFu}) s.SendKeyMessage(key, 1, 0, 0, 0, 0, 0);
   s.RunFor(500);
   EXPECT_EQ(Config.isBarDisplayed, 1);
   EXPECT_FALSE(s.Error());
