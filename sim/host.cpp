@@ -407,11 +407,6 @@ void Host::RunStep(const nlohmann::json& step) {
   World& w = *world_;
   const std::string verb = StepVerb(step);
   const nlohmann::json& value = step.at(verb);
-  auto vehicleNamed = [&](const std::string& name) -> Vehicle& {
-    Vehicle* v = w.FindVehicle(name);
-    if (!v) throw std::runtime_error("no vehicle named \"" + name + "\"");
-    return *v;
-  };
   auto keyCode = [](const nlohmann::json& key) -> uint32_t {
     if (key.is_number_integer()) return key.get<uint32_t>();
     return static_cast<uint32_t>(KeyCodeByName(key.get<std::string>()));
@@ -421,7 +416,7 @@ void Host::RunStep(const nlohmann::json& step) {
   if (verb == "wait") {
     RunFor(value.get<uint32_t>());
   } else if (verb == "enter") {
-    Vehicle& v = vehicleNamed(value.get<std::string>());
+    Vehicle& v = w.VehicleNamed(value.get<std::string>());
     Note("> enter " + v.name);
     w.player.vehicle = v.name;
     v.engineOn = true;
@@ -436,11 +431,11 @@ void Host::RunStep(const nlohmann::json& step) {
       w.player.vehicle.clear();
     }
   } else if (verb == "engine") {
-    Vehicle& v = vehicleNamed(value.get<std::string>());
+    Vehicle& v = w.VehicleNamed(value.get<std::string>());
     v.engineOn = step.at("on").get<bool>();
     Note("> engine " + v.name + (v.engineOn ? " on" : " off"));
   } else if (verb == "speed") {
-    Vehicle& v = vehicleNamed(value.get<std::string>());
+    Vehicle& v = w.VehicleNamed(value.get<std::string>());
     v.targetSpeed = step.at("value").get<float>();
     Note("> " + v.name + " drives at " + Fixed(v.targetSpeed, 1) + " m/s");
   } else if (verb == "move") {
@@ -452,7 +447,7 @@ void Host::RunStep(const nlohmann::json& step) {
       pos = &w.player.pos;
       heading = &w.player.heading;
     } else {
-      Vehicle& v = vehicleNamed(who);
+      Vehicle& v = w.VehicleNamed(who);
       pos = &v.pos;
       heading = &v.heading;
     }
@@ -488,7 +483,7 @@ void Host::RunStep(const nlohmann::json& step) {
     RunFor(ms);
     w.controlsHeld.erase(control);
   } else if (verb == "gameFuel") {
-    Vehicle& v = vehicleNamed(value.get<std::string>());
+    Vehicle& v = w.VehicleNamed(value.get<std::string>());
     const float litres = step.at("value").get<float>();
     w.pool.SetFuelLevel(v.handle, litres);
     Note("> the game sets the fuel level of " + v.name + " to " + Fixed(litres, 2) + " L");

@@ -58,23 +58,16 @@ std::string Sim::Timeline() const { return host_->Timeline(); }
 World& Sim::world() { return host_->world(); }
 const World& Sim::world() const { return host_->world(); }
 
-Vehicle& Sim::vehicle(const std::string& name) {
-  Vehicle* v = host_->world().FindVehicle(name);
-  if (!v) throw std::out_of_range("no vehicle named \"" + name + "\"");
-  return *v;
-}
+Vehicle& Sim::vehicle(const std::string& name) { return host_->world().VehicleNamed(name); }
 
 float Sim::GameFuelLevel(const std::string& name) const {
-  const Vehicle* v = host_->world().FindVehicle(name);
-  if (!v) throw std::out_of_range("no vehicle named \"" + name + "\"");
-  return host_->world().pool.FuelLevel(v->handle);
+  return host_->world().pool.FuelLevel(host_->world().VehicleNamed(name).handle);
 }
 
 std::optional<DecorValue> Sim::Decorator(const std::string& vehicleName, const std::string& decorator) const {
-  const Vehicle* v = host_->world().FindVehicle(vehicleName);
-  if (!v) throw std::out_of_range("no vehicle named \"" + vehicleName + "\"");
-  auto it = v->decorators.find(decorator);
-  if (it == v->decorators.end()) return std::nullopt;
+  const Vehicle& v = host_->world().VehicleNamed(vehicleName);
+  auto it = v.decorators.find(decorator);
+  if (it == v.decorators.end()) return std::nullopt;
   return it->second;
 }
 

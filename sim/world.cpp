@@ -38,6 +38,16 @@ const Vehicle* World::FindVehicle(const std::string& name) const {
   return nullptr;
 }
 
+Vehicle& World::VehicleNamed(const std::string& name) {
+  return const_cast<Vehicle&>(static_cast<const World&>(*this).VehicleNamed(name));
+}
+
+const Vehicle& World::VehicleNamed(const std::string& name) const {
+  const Vehicle* v = FindVehicle(name);
+  if (!v) throw std::out_of_range("no vehicle named \"" + name + "\"");
+  return *v;
+}
+
 Vehicle* World::VehicleByHandle(int32_t handle) {
   if (handle == 0 || !pool.IsLive(handle)) return nullptr;
   for (Vehicle& v : vehicles)
@@ -53,6 +63,7 @@ const Vehicle* World::VehicleByHandle(int32_t handle) const {
 }
 
 Vehicle* World::PlayerVehicle() { return player.vehicle.empty() ? nullptr : FindVehicle(player.vehicle); }
+const Vehicle* World::PlayerVehicle() const { return player.vehicle.empty() ? nullptr : FindVehicle(player.vehicle); }
 
 Vehicle& World::Spawn(const Vehicle& wanted, float fuelLevel, uint8_t tankFlag, float engineA, float engineB) {
   if (FindVehicle(wanted.name)) throw std::runtime_error("a vehicle named \"" + wanted.name + "\" already exists");
@@ -68,17 +79,13 @@ Vehicle& World::Spawn(const Vehicle& wanted, float fuelLevel, uint8_t tankFlag, 
 }
 
 void World::Remove(const std::string& name) {
-  for (size_t i = 0; i < vehicles.size(); ++i) {
-    if (vehicles[i].name != name) continue;
-    if (player.vehicle == name) {
-      player.pos = vehicles[i].pos;
-      player.vehicle.clear();
-    }
-    pool.Free(vehicles[i].handle);
-    vehicles.erase(vehicles.begin() + static_cast<std::ptrdiff_t>(i));
-    return;
+  const Vehicle& v = VehicleNamed(name);
+  if (player.vehicle == name) {
+    player.pos = v.pos;
+    player.vehicle.clear();
   }
-  throw std::runtime_error("no vehicle named \"" + name + "\"");
+  pool.Free(v.handle);
+  vehicles.erase(vehicles.begin() + (&v - vehicles.data()));
 }
 
 bool World::EngineRunning(const Vehicle& v) const {
@@ -93,7 +100,7 @@ bool World::AnimDictLoaded(const std::string& dictionary) const {
 float World::Speed(const Vehicle& v) const { return EngineRunning(v) ? v.targetSpeed : 0.0f; }
 
 Vec3 World::PlayerPosition() const {
-  if (const Vehicle* v = player.vehicle.empty() ? nullptr : FindVehicle(player.vehicle)) return v->pos;
+  if (const Vehicle* v = PlayerVehicle()) return v->pos;
   return player.pos;
 }
 

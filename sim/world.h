@@ -155,9 +155,13 @@ struct World {
 
   Vehicle* FindVehicle(const std::string& name);
   const Vehicle* FindVehicle(const std::string& name) const;
+  // As FindVehicle, but throws std::out_of_range when there is no such vehicle.
+  Vehicle& VehicleNamed(const std::string& name);
+  const Vehicle& VehicleNamed(const std::string& name) const;
   Vehicle* VehicleByHandle(int32_t handle);
   const Vehicle* VehicleByHandle(int32_t handle) const;
   Vehicle* PlayerVehicle();
+  const Vehicle* PlayerVehicle() const;
 
   Vehicle& Spawn(const Vehicle& wanted, float fuelLevel, uint8_t tankFlag, float engineA, float engineB);
   void Remove(const std::string& name);
