@@ -125,15 +125,23 @@ TEST(ScriptLoop, SwitchedOffRunsNoFuelTickAndDrawsNothing) {
 }
 
 TEST(ScriptLoop, FuelTicksEvery50MsOrMore) {
-  // 16 ms frames: the tick runs on every fourth frame (64 ms).
-  sim::Sim s(DrivingScenario({{{"wait", 6400}}}));
-  ASSERT_TRUE(s.Run());
-  const auto ticks = s.Calls("PlayerId");
-  ASSERT_GT(ticks.size(), 10u);
-  for (size_t i = 1; i < ticks.size(); ++i) {
-    EXPECT_EQ(ticks[i]["t"].get<uint32_t>() - ticks[i - 1]["t"].get<uint32_t>(), 64u);
+  // The tick runs on the first frame 50 ms or more after the last one: every fourth
+  // frame of 16 ms (64 ms), every fifth of 10 ms (exactly 50 ms).
+  const struct {
+    uint32_t frameMs;
+    uint32_t gapMs;
+  } cases[] = {{16, 64}, {10, 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frameMs);
+    sim::Sim s(DrivingScenario({{{"wait", 100 * c.gapMs}}}, {{"frameMs", c.frameMs}}));
+    ASSERT_TRUE(s.Run());
+    const auto ticks = s.Calls("PlayerId");
+    ASSERT_GT(ticks.size(), 10u);
+    for (size_t i = 1; i < ticks.size(); ++i) {
+      EXPECT_EQ(ticks[i]["t"].get<uint32_t>() - ticks[i - 1]["t"].get<uint32_t>(), c.gapMs);
+    }
+    EXPECT_NEAR(static_cast<double>(ticks.size()), 100.0, 2.0);
   }
-  EXPECT_NEAR(static_cast<double>(ticks.size()), 100.0, 2.0);
 }
 
 TEST(ScriptLoop, FirstTickAndTicksAfterLongGapsBurnNothing) {
