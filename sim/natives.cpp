@@ -47,14 +47,17 @@ const char* TextCommandName(int kind) {
 
 }  // namespace
 
+// The shortest text that reads back as f, as the double nearest to it, so the trace
+// shows 0.1f as 0.1. Both conversions are the standard library's own rather than the C
+// runtime's, so every build prints the same digits.
 nlohmann::ordered_json FloatJson(float f) {
   if (std::isnan(f)) return "NaN";
   if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-  (void)ec;
-  *end = '\0';
-  return std::strtod(buf, nullptr);
+  const auto written = std::to_chars(buf, buf + sizeof buf, f);
+  double d = 0.0;
+  std::from_chars(buf, written.ptr, d);
+  return d;
 }
 
 void Host::RequireScriptContext(const char* what) {
