@@ -21,7 +21,13 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The Linux build and its tests.
 LINUX_PACKAGES=(cmake make g++ libgtest-dev nlohmann-json3-dev libcli11-dev)
+# The Windows cross-build (the stand-in host takes its header-only libraries from this
+# machine) and zip for the release.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nlohmann-json3-dev libcli11-dev zip)
+# Running the Windows build's tests.
+WINE_PACKAGES=(wine64)
 
 # Configures and builds one CMake preset.
 build_preset() {
