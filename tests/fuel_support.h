@@ -1,4 +1,4 @@
-// Shared pieces of the fuel-model tests: scenarios with one car, reading the trace,
+// Shared pieces of the plug-in tests: scenarios with one car, reading the trace,
 // and a probe plug-in that runs a test's own code on the host's script context.
 #pragma once
 
@@ -63,8 +63,13 @@ inline void ProbeScript() {
   }
 }
 
+// Keeps the module handle as the plug-in's entry does, so the settings file is found
+// beside it.
 inline bool ProbeEntry(ModuleHandle module, uint32_t reason) {
-  if (reason == ReasonProcessAttach) scriptRegister(module, ProbeScript);
+  if (reason == ReasonProcessAttach) {
+    PluginModule = module;
+    scriptRegister(module, ProbeScript);
+  }
   if (reason == ReasonProcessDetach) scriptUnregister(module);
   return true;
 }

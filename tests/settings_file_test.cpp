@@ -6,17 +6,14 @@
 
 #include <array>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "config/settings.h"
 #include "config/settings_file.h"
-#include "core/entry.h"
 #include "fuel/fuel_state.h"
-#include "platform/host.h"
-#include "sim.h"
+#include "fuel_support.h"
 #include "stations/station_table.h"
 
 namespace {
@@ -33,25 +30,6 @@ std::unique_ptr<sim::Sim> StartWith(std::optional<std::string> ini, const std::s
   s->RunFrames(1);
   EXPECT_FALSE(s->Error()) << *s->Error();
   return s;
-}
-
-// A small plug-in of the tests' own: the Tankora set-up, and a script that runs
-// ScriptWork once on the script context and then idles.
-std::function<void()> ScriptWork;
-
-void WorkScript() {
-  if (ScriptWork) ScriptWork();
-  for (;;) scriptWait(0);
-}
-
-bool WorkEntry(ModuleHandle module, uint32_t reason) {
-  if (reason == ReasonProcessAttach) {
-    PluginModule = module;
-    scriptRegister(module, WorkScript);
-  } else if (reason == ReasonProcessDetach) {
-    scriptUnregister(module);
-  }
-  return true;
 }
 
 struct ReadCase {
@@ -230,20 +208,15 @@ TEST(SettingsFilePath, IsBesideThePluginHoweverLongItsPath) {
 }
 
 TEST(SettingsSave, AFailedSaveIsToldOncePerSaveAndTheValuesStayInMemory) {
-  sim::SimOptions options;
-  options.plugin = {PluginSetUp, WorkEntry};
-  sim::Sim s(sim::Scenario{}, options);
+  sim::Sim s(sim::Scenario{}, fuel_test::ProbeOptions());
   fs::create_directories(s.SettingsPath() / "in the way");  // a folder where the file should be
   bool results[2] = {true, true};
-  ScriptWork = [&] {
+  fuel_test::OnScript(s, [&] {
     LoadAll();
     Config.menuKey = 4;
     results[0] = SaveSettings();
     results[1] = SaveSettings();
-  };
-  s.RunFrames(1);
-  ScriptWork = nullptr;
-  ASSERT_FALSE(s.Error()) << *s.Error();
+  });
   EXPECT_FALSE(results[0]);
   EXPECT_FALSE(results[1]);
   EXPECT_EQ(Config.menuKey, 4);
