@@ -71,6 +71,14 @@ std::vector<std::string> ProgramErrors(const std::string& text) {
   return lines;
 }
 
+// The start of a command line that runs a Windows program under Wine, in the tests'
+// prefix, with no display and none of Wine's own messages.
+std::string WineCommand() {
+  return "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + ShellQuote(TANKORA_WINEPREFIX) +
+         " TMPDIR=" + ShellQuote(TANKORA_WINE_TMPDIR) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' " +
+         ShellQuote(TANKORA_WINE) + " ";
+}
+
 // Runs one host on a copy of the scenario in its own folder, given by its bare name (so
 // both hosts print the same name). A scenario's own plug-in folder becomes one inside
 // that folder, so the two runs never share a settings file.
@@ -88,10 +96,7 @@ HostRun RunHost(const std::string& program, const std::string& scenario, const f
     }
   }
   std::string command = "cd " + ShellQuote(out.string()) + " && ";
-  if (windows) {
-    command += "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + ShellQuote(TANKORA_WINEPREFIX) +
-               " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' " + ShellQuote(TANKORA_WINE) + " ";
-  }
+  if (windows) command += WineCommand();
   command += ShellQuote(program);
   if (!scenario.empty()) command += " " + ShellQuote(scenario);
   command += " --trace " + ShellQuote(tracePath);
@@ -225,9 +230,7 @@ CheckRun RunSettingsCheck(const std::string& program, const fs::path& work, bool
   const fs::path saved = work / (side + "-saved.ini");
   const fs::path output = work / (side + "-check.txt");
   std::string command = "cd " + ShellQuote(work.string()) + " && ";
-  if (windows)
-    command += "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + ShellQuote(TANKORA_WINEPREFIX) +
-               " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' " + ShellQuote(TANKORA_WINE) + " ";
+  if (windows) command += WineCommand();
   command += ShellQuote(program) + " settings";
   if (withFile) command += " --ini DrelinTankora.ini";
   command += " --save " + side + "-saved.ini >" + ShellQuote(output.string()) + " 2>&1";

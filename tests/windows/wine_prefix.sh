@@ -5,11 +5,13 @@ set -euo pipefail
 wine=$1
 wineserver=$2
 prefix=$3
-export WINEPREFIX=$prefix WINEDEBUG=-all
+tmpdir=$4
+mkdir -p "$tmpdir"
+export WINEPREFIX=$prefix WINEDEBUG=-all TMPDIR=$tmpdir
 # No .NET or HTML engine: console programs need neither, and Wine would try to fetch them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-if [ "${4:-}" = "--stop" ]; then
+if [ "${5:-}" = "--stop" ]; then
   [ -d "$prefix" ] && "$wineserver" -k 2>/dev/null || true
   exit 0
 fi
