@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/settings.h"
+#include "core/keyboard.h"
 #include "sim/sim.h"
 
 namespace {
@@ -81,9 +82,13 @@ TEST(MenuKey, LostKeyUpCountsAsHeldForFiveSeconds) {
   ASSERT_TRUE(s.Run());
   // One key-down of F11 and nothing after it: no auto-repeat, no key-up.
   s.SendKeyMessage(122, 1, 0x57, 0, 0, 0, 0);
+  const uint32_t sent = s.Now();
   s.RunFor(300);
   EXPECT_EQ(Config.isBarDisplayed, 0) << "held past 150 ms toggles the bar";
-  s.RunFor(5000);
+  s.RunFor(4600);
+  EXPECT_TRUE(IsKeyDown(122)) << s.Now() - sent << " ms after the key-down";
+  s.RunFor(400);
+  EXPECT_FALSE(IsKeyDown(122)) << s.Now() - sent << " ms after the key-down";
   EXPECT_EQ(Config.isBarDisplayed, 0) << "the hold fired once, the release opens nothing";
   // Pressed again after the key counted as released: another toggle.
   s.SendKeyMessage(122, 1, 0x57, 0, 0, 0, 0);
