@@ -112,10 +112,4 @@ std::optional<Op> FindOp(uint64_t hash) {
   return std::nullopt;
 }
 
-std::optional<Op> FindOpByName(std::string_view name) {
-  for (const OpInfo& info : OpTable)
-    if (info.name == name) return info.op;
-  return std::nullopt;
-}
-
 }  // namespace sim

@@ -106,6 +106,5 @@ extern const std::array<OpInfo, OpCount>& OpTable;
 const OpInfo& Info(Op op);
 // The operation with this hash, if the game has one.
 std::optional<Op> FindOp(uint64_t hash);
-std::optional<Op> FindOpByName(std::string_view name);
 
 }  // namespace sim
