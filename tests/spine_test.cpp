@@ -6,22 +6,17 @@
 
 #include "config/settings.h"
 #include "core/keyboard.h"
-#include "sim/sim.h"
+#include "fuel_support.h"
 
 namespace {
 
-using nlohmann::json;
+using namespace fuel_test;
 
 // A player sitting in a car with a running engine, so the bar is drawn every frame
 // and fuel burns on every fuel tick.
 json DrivingScenario(json steps, json extra = json::object()) {
-  json scenario = {
-      {"vehicles", {{{"name", "car"}, {"engine", true}, {"fuelLevel", 60.0}, {"engineA", 1.0}, {"engineB", 1.0}}}},
-      {"steps", json::array({{{"enter", "car"}}})},
-  };
-  for (const json& step : steps) scenario["steps"].push_back(step);
-  scenario.update(extra);
-  return scenario;
+  return CarScenario({{"engine", true}, {"fuelLevel", 60.0}, {"engineA", 1.0}, {"engineB", 1.0}}, std::move(steps),
+                     std::move(extra));
 }
 
 // Fuel-bar rectangles drawn after the given tick count (two per frame while shown).
@@ -34,8 +29,8 @@ size_t BarRectsAfter(const sim::Sim& s, uint32_t after) {
 // The fractions the plug-in stored in the tank, in order.
 std::vector<float> StoredFractions(const sim::Sim& s) {
   std::vector<float> fractions;
-  for (const json& call : s.Calls("DecorSetFloat")) {
-    if (call["args"][1] == "CC_fInfluenceDirectThreat") fractions.push_back(call["args"][2].get<float>());
+  for (const json& call : CallsWith(s, "DecorSetFloat", 1, "CC_fInfluenceDirectThreat")) {
+    fractions.push_back(call["args"][2].get<float>());
   }
   return fractions;
 }
