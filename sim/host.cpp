@@ -79,6 +79,12 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
   now_ = scenario_.startTick;
   lastFuelReport_ = now_;
 
+  // Before the plug-in folder, so a trace file that cannot be written leaves no
+  // temporary folder behind.
+  if (!options_.traceFile.empty()) {
+    traceFile_.open(options_.traceFile, std::ios::binary | std::ios::trunc);
+    if (!traceFile_) throw std::runtime_error("could not write the trace file " + options_.traceFile);
+  }
   if (scenario_.pluginDir.empty()) {
     pluginDir_ = FreshTempDir();
     ownsPluginDir_ = !options_.keepPluginDir;
@@ -90,10 +96,6 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
     std::ofstream out(SettingsPath(), std::ios::binary | std::ios::trunc);
     out << *scenario_.ini;
     if (!out) throw std::runtime_error("could not write " + SettingsPath().string());
-  }
-  if (!options_.traceFile.empty()) {
-    traceFile_.open(options_.traceFile, std::ios::binary | std::ios::trunc);
-    if (!traceFile_) throw std::runtime_error("could not write the trace file " + options_.traceFile);
   }
   // The plug-in's records are process-wide: a fresh load ends the previous one, whose
   // results stay readable.
