@@ -26,7 +26,7 @@ LINUX_PACKAGES=(cmake make g++ libgtest-dev nlohmann-json3-dev libcli11-dev)
 # The Windows cross-build (the stand-in host takes its header-only libraries from this
 # machine) and zip for the release.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nlohmann-json3-dev libcli11-dev zip)
-# Running the Windows build's tests.
+# Running the Windows build (scripts/windows-build installs it).
 WINE_PACKAGES=(wine64)
 
 # Configures and builds one CMake preset.
