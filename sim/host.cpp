@@ -419,6 +419,9 @@ void Host::RunStep(const nlohmann::json& step) {
     RunFor(value.get<uint32_t>());
   } else if (verb == "enter") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
+    // Else the vehicle left behind would drive on without its driver.
+    if (const Vehicle* seat = w.PlayerVehicle(); seat && seat != &v)
+      throw std::runtime_error("the player sits in " + seat->name + "; leave it first");
     Note("> enter " + v.name);
     w.player.vehicle = v.name;
     v.engineOn = true;

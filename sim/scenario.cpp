@@ -119,7 +119,7 @@ struct Verb {
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
       {"wait", Kind::UInt, {}, "{\"wait\": ms}  run frames for ms of virtual time"},
-      {"enter", Kind::Text, {}, "{\"enter\": name}  the player gets into the vehicle and its engine starts"},
+      {"enter", Kind::Text, {}, "{\"enter\": name}  the player, on foot, gets into the vehicle and its engine starts"},
       {"leave", Kind::Bool, {}, "{\"leave\": true}  the player gets out (2 m to the left); engine off, vehicle stops"},
       {"engine", Kind::Text, {{"on", Kind::Bool, true}}, "{\"engine\": name, \"on\": bool}  the driver switches the engine"},
       {"speed", Kind::Text, {{"value", Kind::Number, true}},

@@ -49,6 +49,21 @@ TEST(SimScenario, BadScenariosAreRefusedWithWhereAndWhy) {
   }
 }
 
+TEST(SimScenario, StepsTheWorldForbidsStopTheRunNamingTheStep) {
+  const json cars = json::array({{{"name", "car"}}, {{"name", "van"}}});
+  const std::pair<json, std::string> cases[] = {
+      {json::array({{{"enter", "car"}}, {{"move", "player"}, {"pos", {1, 2, 3}}}}),
+       "step 2: the player sits in car; move the vehicle"},
+      {json::array({{{"enter", "car"}}, {{"enter", "van"}}}), "step 2: the player sits in car; leave it first"},
+  };
+  for (const auto& [steps, expected] : cases) {
+    sim::Sim s(json{{"vehicles", cars}, {"steps", steps}});
+    EXPECT_FALSE(s.Run());
+    ASSERT_TRUE(s.Error()) << steps.dump();
+    EXPECT_NE(s.Error()->find(expected), std::string::npos) << *s.Error();
+  }
+}
+
 TEST(SimScenario, FileErrorsNameTheFile) {
   // Named per process, so parallel builds' runs don't share it.
   const std::string path = testing::TempDir() + "sim_scenario_broken_" + std::to_string(getpid()) + ".json";
