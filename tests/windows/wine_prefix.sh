@@ -17,7 +17,11 @@ if [ "${5:-}" = "--stop" ]; then
 fi
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$prefix"
-  "$wine" wineboot --init >/dev/null 2>&1
+  if ! "$wine" wineboot --init >"$prefix.log" 2>&1; then
+    echo "wineboot failed to make $prefix:" >&2
+    cat "$prefix.log" >&2
+    exit 1
+  fi
 fi
 # Wait until the prefix is written out.
 "$wineserver" -w
