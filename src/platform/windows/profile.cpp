@@ -3,10 +3,11 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/profile_text.h"
 
 namespace {
 // A text value is read into 64 bytes: at most 63 of it and the terminating zero.
-constexpr DWORD TextBufferSize = 64;
+constexpr DWORD TextBufferSize = ProfileTextBufferSize;
 }  // namespace
 
 int32_t ProfileReadInt(const char* path, const char* section, const char* key, int32_t fallback) {
@@ -19,6 +20,8 @@ std::string ProfileReadString(const char* path, const char* section, const char*
   return std::string(buffer, length < TextBufferSize ? length : TextBufferSize - 1);
 }
 
+// Refused, as on Linux, when the names or the value would break the file's lines.
 bool ProfileWriteString(const char* path, const char* section, const char* key, const char* value) {
+  if (!IsProfileEntryWritable(section, key, value)) return false;
   return WritePrivateProfileStringA(section, key, value, path) != 0;
 }
