@@ -231,7 +231,7 @@ uint32_t Host::TickCount() {
 
 std::string Host::ModuleFilePath(ModuleHandle module) {
   if (module != module_) Fail("ModuleFilePath: not the plug-in's module handle");
-  return (pluginDir_ / "Tankora.asi").generic_string();
+  return PluginPath().generic_string();
 }
 
 std::optional<std::string> Host::SettingsBytes() const {

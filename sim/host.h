@@ -75,6 +75,8 @@ class Host {
   Vehicle& SpawnVehicle(const VehicleSpec& wanted);
   void RemoveVehicle(const std::string& name);
   std::filesystem::path PluginDir() const { return pluginDir_; }
+  // The plug-in module's file: its folder and the scenario's file name.
+  std::filesystem::path PluginPath() const { return pluginDir_ / scenario_.pluginFile; }
   std::filesystem::path SettingsPath() const { return pluginDir_ / "DrelinTankora.ini"; }
   std::optional<std::string> SettingsBytes() const;
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -247,6 +248,7 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
   static const std::vector<Field> top = {
       {"description", Kind::Text, false}, {"gameVersion", Kind::Int, false}, {"frameMs", Kind::UInt, false},
       {"startTick", Kind::UInt, false},   {"screen", Kind::Object, false},   {"pluginDir", Kind::Text, false},
+      {"pluginFile", Kind::Text, false},
       {"ini", Kind::Text, false},         {"player", Kind::Object, false},   {"vehicles", Kind::Array, false},
       {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"steps", Kind::Array, false},
   };
@@ -269,6 +271,14 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
       Refuse(source + ": screen", "width, height and aspect must be above 0");
   }
   if (doc.contains("pluginDir")) s.pluginDir = doc["pluginDir"].get<std::string>();
+  if (doc.contains("pluginFile")) {
+    s.pluginFile = doc["pluginFile"].get<std::string>();
+    // A plain file name in the plug-in folder: no folder parts, nothing that leads out.
+    const std::filesystem::path name(s.pluginFile);
+    if (s.pluginFile.empty() || s.pluginFile.find_first_of("/\\:") != std::string::npos || s.pluginFile == "." ||
+        s.pluginFile == ".." || name.filename() != name)
+      Refuse(source, "\"pluginFile\" must be a plain file name, such as \"Tankora.asi\"");
+  }
   if (doc.contains("ini")) s.ini = doc["ini"].get<std::string>();
   if (doc.contains("player")) {
     const json& p = doc["player"];
@@ -424,6 +434,7 @@ const char* ScenarioHelpText() {
         "  startTick    the tick count at the first frame, default 100000 (wraps at 2^32)\n"
         "  screen       {\"width\": 1920, \"height\": 1080, \"aspect\": 1.7777778}\n"
         "  pluginDir    folder of Tankora.asi and DrelinTankora.ini; default a fresh temporary folder\n"
+        "  pluginFile   the plug-in's file name in that folder, default \"Tankora.asi\"\n"
         "  ini          text written as DrelinTankora.ini before the plug-in loads\n"
         "  player       {\"pos\": [x,y,z], \"heading\": deg, \"model\": \"0x0D7114C9\",\n"
         "                \"cash\": [5000, 5000, 5000], \"control\": true}\n"

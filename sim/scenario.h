@@ -40,6 +40,7 @@ struct Scenario {
   int32_t screenHeight = 1080;
   float aspect = 16.0f / 9.0f;
   std::string pluginDir;           // empty: a fresh temporary folder
+  std::string pluginFile = "Tankora.asi";  // the plug-in's file name in that folder
   std::optional<std::string> ini;  // written as the settings file before load
   float playerPos[3] = {0, 0, 0};
   float playerHeading = 0.0f;

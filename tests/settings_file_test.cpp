@@ -207,6 +207,20 @@ TEST(SettingsFilePath, IsBesideThePluginHoweverLongItsPath) {
   fs::remove_all(top);
 }
 
+TEST(SettingsFilePath, IsBesideThePluginWhateverItsName) {
+  for (const char* name : {"Tankora.asi", "tankora-1.0.asi", "Fuel Mod (old).ASI", "noextension"}) {
+    SCOPED_TRACE(name);
+    sim::Scenario scenario;
+    scenario.ini = "[GENERAL]\r\nmenuKey=6\r\n";
+    scenario.pluginFile = name;
+    sim::Sim s(scenario);
+    s.RunFrames(1);
+    ASSERT_FALSE(s.Error()) << *s.Error();
+    EXPECT_EQ(Config.menuKey, 6);
+    EXPECT_EQ(SettingsFilePath(), (s.PluginDir() / SettingsFileName).generic_string());
+  }
+}
+
 TEST(SettingsSave, AFailedSaveIsToldOncePerSaveAndTheValuesStayInMemory) {
   sim::Sim s(sim::Scenario{}, fuel_test::ProbeOptions());
   fs::create_directories(s.SettingsPath() / "in the way");  // a folder where the file should be

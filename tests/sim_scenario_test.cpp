@@ -36,6 +36,9 @@ TEST(SimScenario, BadScenariosAreRefusedWithWhereAndWhy) {
       {{{"vehicles", {{{"class", 3}}}}}, {"vehicles[0]", "\"name\" is missing"}},
       {{{"player", {{"model", "zebra"}}}}, {"player", "\"model\" must be a hexadecimal text"}},
       {{{"frameMS", 16}}, {"unknown field \"frameMS\""}},
+      {{{"pluginFile", "../Tankora.asi"}}, {"\"pluginFile\" must be a plain file name"}},
+      {{{"pluginFile", "C:Tankora.asi"}}, {"\"pluginFile\" must be a plain file name"}},
+      {{{"pluginFile", ""}}, {"\"pluginFile\" must be a plain file name"}},
   };
   for (const Case& c : cases) {
     try {

@@ -78,7 +78,7 @@ bool LibraryEntry(ModuleHandle token, uint32_t reason) {
       throw std::runtime_error("cannot change the entity-pool instruction: " + LastErrorText());
     Library.launcher->setPoolAddress(withPool ? pool.PoolHeader() : nullptr);
 
-    const std::filesystem::path target = ActiveHost->PluginDir() / "Tankora.asi";
+    const std::filesystem::path target = ActiveHost->PluginPath();
     std::error_code error;
     std::filesystem::copy_file(Library.source, target, std::filesystem::copy_options::overwrite_existing, error);
     if (error) throw std::runtime_error("cannot copy " + Library.source.string() + ": " + error.message());
