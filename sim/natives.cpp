@@ -289,7 +289,7 @@ void Host::Execute(Op op) {
       auto it = v->decorators.find(name);
       switch (op) {
         case Op::DecorExistOn:
-          SetIntResult(it != v->decorators.end() ? 1 : 0);
+          SetIntResult(it != v->decorators.end() ? w.decorExistTrue : 0);
           break;
         case Op::DecorGetInt:
           SetIntResult(it != v->decorators.end() ? std::get<int32_t>(it->second) : 0);

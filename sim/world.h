@@ -143,6 +143,9 @@ struct World {
 
   std::map<uint32_t, int32_t> stats;  // cash of the three characters, by hash
   bool statReadable = true;
+  // What DecorExistOn answers for a present decorator: the game's true is any
+  // non-zero value, and a test may make it something other than 1.
+  int32_t decorExistTrue = 1;
 
   bool animLoads = true;
   std::map<std::string, int> animRequests;  // dictionary -> frames since request

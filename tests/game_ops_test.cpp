@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "fuel_support.h"
 #include "game/game_ops.h"
 #include "platform/host.h"
 #include "sim/sim.h"
@@ -98,6 +99,22 @@ TEST(GameOps, TrailingArgumentsArePushedAsZero) {
     ASSERT_EQ(calls.size(), 1u) << c.op;
     ASSERT_EQ(calls[0]["args"].size(), c.count) << c.op;
     EXPECT_EQ(calls[0]["args"].back(), calls[0]["args"].back().is_boolean() ? json(false) : json(0)) << c.op;
+  }
+}
+
+// The callers of DecorExistOn take only 1 as present: a game answering another
+// non-zero value makes the fuel tick set the tank up again on every tick.
+TEST(GameOps, DecorExistOnOtherThanOneCountsAsAbsent) {
+  for (const int32_t answer : {1, 2}) {
+    SCOPED_TRACE(answer);
+    sim::Sim s(fuel_test::CarScenario({{"engine", true}}));
+    s.world().decorExistTrue = answer;
+    ASSERT_TRUE(s.Run());
+    s.RunFor(1000);
+    ASSERT_FALSE(s.Error()) << *s.Error();
+    const size_t ticks = s.Calls("PlayerId").size();
+    const size_t setUps = fuel_test::CallsWith(s, "DecorSetInt", 1, "CC_iState").size();
+    EXPECT_EQ(setUps, answer == 1 ? 1u : ticks);
   }
 }
 
