@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/profile_text.h"
+#include "test_files.h"
 
 namespace {
 
@@ -20,22 +21,13 @@ namespace fs = std::filesystem;
 class ProfileFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("profile_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-           std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test_files::FreshFolder("profile_test");
     path = (dir / "Test.ini").string();
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  void Put(const std::string& text) const {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  }
-  std::string Bytes() const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  void Put(const std::string& text) const { test_files::WriteBytes(path, text); }
+  std::string Bytes() const { return test_files::ReadBytes(path); }
 
   fs::path dir;
   std::string path;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "settings_check.h"
+#include "test_files.h"
 
 namespace {
 
@@ -18,23 +19,16 @@ namespace fs = std::filesystem;
 class SettingsCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("settings_check_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-           std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test_files::FreshFolder("settings_check_test");
   }
   void TearDown() override { fs::remove_all(dir); }
 
   std::string Write(const std::string& name, const std::string& text) const {
     const std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary) << text;
+    test_files::WriteBytes(path, text);
     return path;
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::string Read(const std::string& path) { return test_files::ReadBytes(path); }
   int Check(const std::string& ini, const std::string& save = {}) {
     std::ostringstream s;
     const int result = RunSettingsCheck(ini, save, s);
