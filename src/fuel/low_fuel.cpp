@@ -2,3 +2,6 @@
 #include "fuel/low_fuel.h"
 
 void SlowTick() {}
+void UpdateStationBlips() {}
+void PlayLowFuelSignal() {}
+void UpdateCharacterIndex() {}

@@ -1,4 +1,5 @@
 // Jerry-can refuelling (filled in with its own work).
 #include "refuel/jerry_can.h"
 
+bool JerryCanAvailable() { return false; }
 void JerryCanRefuel() {}

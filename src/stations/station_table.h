@@ -1,14 +1,61 @@
-// The station table, its map markers and the station nearest to the player.
+// The station table, its map markers, the station the player stands at and the
+// station nearest by road; the station list in the settings file and its editing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
-// Name given to new gas-station map markers; LoadAll copies noteBlip into it.
+struct GasStation {
+  bool exists = false;   // the record holds a station
+  bool enabled = false;  // takes part in both searches; never set without exists
+  int32_t blip = 0;      // marker handle, meaningful only while hasBlip
+  int32_t x = 0;         // world position, whole metres
+  int32_t y = 0;
+  int32_t z = 0;
+  bool hasBlip = false;
+};
+
+inline constexpr int32_t StationCount = 100;
+// Indexed 0..99; the index names a station in its key, the searches and routeStation.
+// Written by the station commands, LoadStations and SetActive; emptied by the load-time
+// set-up.
+extern std::array<GasStation, StationCount> StationTable;
+
+// Name given to new markers; LoadAll copies noteBlip into it.
 extern std::string blipName;
 
+inline constexpr const char* SectionStations = "STATIONS";
+
 void ResetStationTable();
-// Switches the plug-in on (reloading the settings file) or off.
-void SetActive(bool active);
-// Index of an enabled station within radius metres of the player, or -1.
+
+// Markers: sprite 361, short range, named blipName; at most one per record.
+void CreateStationBlip(GasStation& station);
+void ShowStationBlip(GasStation& station, bool show);
+// Flashing and route on the station's marker (created first when highlighting).
+void SetStationRoute(GasStation& station, bool highlight, bool route);
+
+// The enabled station within radius metres of the player (squared whole-metre
+// distance below radius squared), lowest index on a tie, or -1.
 int32_t FindStationNear(int32_t radius);
+// The enabled station nearest by road within 5000 m, or -1.
+int32_t FindNearestStation();
+
+// Switches the plug-in on (reloading the settings file and the station list) or off.
+void SetActive(bool active);
+
+// "coords00" .. "coords99".
+std::string StationKey(int32_t index);
+// Reads every coordsNN entry into the table; the last step of LoadAll.
+void LoadStations(const std::string& path);
+// Lenient reader of "(x|y|z)"; an entry it can't read leaves the record free.
+void ParseStationEntry(GasStation& station, const std::string& text);
+// "(x|y|z)", each number right-aligned to at least five characters.
+std::string StationEntryText(const GasStation& station);
+// False when the file could not be written.
+bool SaveStation(const GasStation& station, int32_t index);
+bool ClearStationEntry(int32_t index);
+void SetStationHere(GasStation& station);
+// The menu's "Create Here" and "Remove Nearest".
+void CreateStationHere();
+void RemoveNearestStation();
