@@ -641,7 +641,7 @@ void Host::NoteWorldChanges() {
       Note("blip " + std::to_string(handle) + (b.route ? " GPS route on" : " GPS route off"));
   }
   for (const auto& [handle, b] : reportedBlips_)
-    if (!w.blips.count(handle)) Note("blip " + std::to_string(handle) + " removed");
+    if (!w.blips.count(handle)) Note("blip " + std::to_string(handle) + " removed from " + Pos(b.pos));
   reportedBlips_ = w.blips;
 
   // Help text and subtitle.

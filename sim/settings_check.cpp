@@ -21,13 +21,14 @@
 #include "config/settings_file.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
+#include "settings_check_stations.h"
 #include "sim.h"
+#include "stations/station_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* SectionStations = "STATIONS";
 constexpr int StationKeyCount = 100;  // coords00 .. coords99
 // Never a value in a real file: tells a missing key from any value.
 constexpr const char* MissingMark = "\x7F<missing>\x7F";
@@ -240,7 +241,11 @@ int RunSettingsCheck(const std::string& iniPath, const std::string& saveOut, std
     out << "Settings file: " << (bytes ? iniPath : std::string("none; every setting has its default")) << "\n";
     PrintSettings(path, bytes.has_value(), out);
     PrintDerived(out);
-    if (bytes) PrintUnread(*bytes, out);
+    if (bytes) {
+      PrintUnread(*bytes, out);
+      LoadStations(path);
+      PrintStations(path, out);
+    }
 
     if (!saveOut.empty()) {
       if (!SaveSettings()) {

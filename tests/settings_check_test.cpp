@@ -85,7 +85,8 @@ TEST_F(SettingsCheck, TellsWhereEveryValueCameFromAndWhatIsNeverRead) {
   for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
   const std::string cut = "  noteFull              \"" + std::string(63, 'x') + "\"  file\n";
   EXPECT_NE(out.find(cut), std::string::npos) << out;
-  EXPECT_EQ(out.find("coords07"), std::string::npos) << out;
+  // A station key is no unknown key; the station report says how it loads.
+  EXPECT_NE(out.find("  coords07=\"1 2 3\": station 7 at (1, 1, 1)\n"), std::string::npos) << out;
 }
 
 TEST_F(SettingsCheck, SaveWritesTheFileAsThePluginLeavesIt) {
@@ -129,6 +130,33 @@ TEST_F(SettingsCheck, RefusesWhatItCannotUse) {
     EXPECT_NE(out.find(std::string("error: ")), std::string::npos) << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each station entry as it loads, or why its index stays free and which creation
+// will overwrite the line.
+TEST_F(SettingsCheck, ExplainsEveryStationEntry) {
+  const std::string ini = Write("in.ini",
+                                "[STATIONS]\r\n"
+                                "coords00=(  -70|    5|   29)\r\n"
+                                "coords01=(1|2\r\n"
+                                "coords03=(a|2|3)\r\n"
+                                "coords04=(99999999999|1|2)\r\n");
+  ASSERT_EQ(Check(ini), 0);
+  const std::string expected =
+      "Stations [STATIONS]\n"
+      "  coords00=\"(  -70|    5|   29)\": station 0 at (-70, 5, 29)\n"
+      "  coords01=\"(1|2\": index 1 stays free: the entry is shorter than 5 characters; the next \"Create Here\" "
+      "overwrites this line\n"
+      "  coords03=\"(a|2|3)\": index 3 stays free: the entry has no digits where x should be; a \"Create Here\" "
+      "that takes index 3 overwrites this line\n"
+      "  coords04=\"(99999999999|1|2)\": station 4 at (2147483647 [saturated: the file's number is past the "
+      "32-bit range], 1, 2)\n"
+      "  2 stations load\n";
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
 }
 
 }  // namespace

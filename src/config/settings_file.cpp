@@ -88,5 +88,6 @@ bool SaveSettings() {
 void LoadAll() {
   LoadSettings();
   blipName = Config.noteBlip;
-  // The menu's description texts and the station list join here with their parts.
+  // The menu's description texts join here with the menu.
+  LoadStations(SettingsFilePath());
 }

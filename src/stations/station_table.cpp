@@ -1,25 +1,153 @@
-// The station table (filled in with the stations work).
+// The station table: map markers, the station the player stands at, the station
+// nearest by road, and switching the station layer on and off with the plug-in.
 #include "stations/station_table.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "config/settings.h"
+#include "config/settings_file.h"
+#include "core/numbers.h"
+#include "fuel/fuel_state.h"
+#include "game/game_ops.h"
 
 std::array<GasStation, StationCount> StationTable = {};
 std::string blipName;
+
+namespace {
+
+constexpr int32_t StationSprite = 361;
+constexpr int32_t RouteColour = 4;
+constexpr const char* TextEntry = "STRING";
+constexpr float RoadDistanceBound = 5000.0f;  // metres
+constexpr int32_t RoadDistanceBoundMetres = 5000;
+
+bool IsSearched(const GasStation& station) { return station.exists && station.enabled; }
+
+// The player's position in whole metres, truncated toward zero.
+struct WholeMetres {
+  int64_t x, y, z;
+};
+
+WholeMetres PositionInMetres(GameHandle ped) {
+  const GameVector p = GetEntityCoords(ped, false);
+  return {SaturatingTruncate(p.x), SaturatingTruncate(p.y), SaturatingTruncate(p.z)};
+}
+
+}  // namespace
 
 void ResetStationTable() {
   StationTable = {};
   blipName = "Gas Station";
 }
-void CreateStationBlip(GasStation&) {}
-void ShowStationBlip(GasStation&, bool) {}
-void SetStationRoute(GasStation&, bool, bool) {}
-int32_t FindStationNear(int32_t) { return -1; }
-int32_t FindNearestStation() { return -1; }
-void SetActive(bool) {}
-std::string StationKey(int32_t) { return {}; }
-void LoadStations(const std::string&) {}
-void ParseStationEntry(GasStation&, const std::string&) {}
-std::string StationEntryText(const GasStation&) { return {}; }
-bool SaveStation(const GasStation&, int32_t) { return true; }
-bool ClearStationEntry(int32_t) { return true; }
-void SetStationHere(GasStation&) {}
-void CreateStationHere() {}
-void RemoveNearestStation() {}
+
+void CreateStationBlip(GasStation& station) {
+  if (station.hasBlip) return;
+  station.blip = AddBlipForCoord(static_cast<float>(station.x), static_cast<float>(station.y),
+                                 static_cast<float>(station.z));
+  SetBlipSprite(station.blip, StationSprite);
+  SetBlipAsShortRange(station.blip, true);
+  const std::string name = blipName;
+  BeginBlipName(TextEntry);
+  AddTextComponentString(name.c_str());
+  EndBlipName(station.blip);
+  station.hasBlip = true;
+}
+
+void ShowStationBlip(GasStation& station, bool show) {
+  if (!station.exists) return;
+  if (show) {
+    CreateStationBlip(station);
+  } else {
+    RemoveStationBlip(station);
+  }
+}
+
+void RemoveStationBlip(GasStation& station) {
+  if (!station.hasBlip) return;
+  RemoveBlip(&station.blip);
+  station.hasBlip = false;
+}
+
+// Only a station with a marker is touched: once its marker is gone the handle may
+// belong to another marker of the game's.
+void SetStationRoute(GasStation& station, bool highlight, bool route) {
+  if (highlight && station.exists) CreateStationBlip(station);
+  if (!station.hasBlip) return;
+  SetBlipFlashes(station.blip, highlight);
+  SetBlipRoute(station.blip, route);
+  SetBlipRouteColour(station.blip, RouteColour);
+}
+
+// Whole-metre differences in 64 bits. A station that lies the radius or more away on
+// one axis can't be within it, and skipping it keeps the squares small (a hand-edited
+// station can be 2^32 metres off).
+int32_t FindStationNearPed(GameHandle ped, int32_t radius) {
+  const int64_t r = radius;
+  int64_t best = r * r;
+  int32_t result = -1;
+  std::optional<WholeMetres> player;  // read once, and only when a station needs it
+  for (int32_t i = 0; i < StationCount; ++i) {
+    const GasStation& station = StationTable[i];
+    if (!IsSearched(station)) continue;
+    if (!player) player = PositionInMetres(ped);
+    const int64_t dx = station.x - player->x;
+    const int64_t dy = station.y - player->y;
+    const int64_t dz = station.z - player->z;
+    if (std::llabs(dx) >= r || std::llabs(dy) >= r || std::llabs(dz) >= r) continue;
+    const int64_t d = dx * dx + dy * dy + dz * dz;
+    if (d < best) {
+      best = d;
+      result = i;
+    }
+  }
+  return result;
+}
+
+int32_t FindStationNear(int32_t radius) { return FindStationNearPed(Fuel.playerPed, radius); }
+
+// A road distance that is NaN or not below 5000 m never counts; the rest are compared
+// in whole metres, so ties go to the lower index.
+int32_t FindNearestStation() {
+  int32_t best = RoadDistanceBoundMetres;
+  int32_t result = -1;
+  std::optional<GameVector> player;
+  for (int32_t i = 0; i < StationCount; ++i) {
+    const GasStation& station = StationTable[i];
+    if (!IsSearched(station)) continue;
+    if (!player) player = GetEntityCoords(Fuel.playerPed, false);
+    const float distance =
+        TravelDistanceBetweenPoints(player->x, player->y, player->z, static_cast<float>(station.x),
+                                    static_cast<float>(station.y), static_cast<float>(station.z));
+    if (!(distance < RoadDistanceBound)) continue;
+    const int32_t metres = SaturatingTruncate(distance);
+    if (metres < best) {
+      best = metres;
+      result = i;
+    }
+  }
+  return result;
+}
+
+void SetActive(bool active) {
+  if (active) {
+    LoadAll();
+    Config.isActive = 1;
+  } else {
+    Fuel.routeStation = -1;
+  }
+  for (GasStation& station : StationTable) {
+    if (!station.exists) continue;
+    if (active) {
+      station.enabled = true;
+      if (Config.showBlips == 1) {
+        CreateStationBlip(station);
+      } else {
+        RemoveStationBlip(station);
+      }
+    } else if (station.enabled) {
+      station.enabled = false;
+      RemoveStationBlip(station);
+    }
+  }
+}

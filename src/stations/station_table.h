@@ -4,7 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "game/game_ops.h"
 
 struct GasStation {
   bool exists = false;   // the record holds a station
@@ -32,12 +36,16 @@ void ResetStationTable();
 // Markers: sprite 361, short range, named blipName; at most one per record.
 void CreateStationBlip(GasStation& station);
 void ShowStationBlip(GasStation& station, bool show);
+// Removes the marker, if the station has one (whether or not it exists).
+void RemoveStationBlip(GasStation& station);
 // Flashing and route on the station's marker (created first when highlighting).
 void SetStationRoute(GasStation& station, bool highlight, bool route);
 
 // The enabled station within radius metres of the player (squared whole-metre
 // distance below radius squared), lowest index on a tie, or -1.
 int32_t FindStationNear(int32_t radius);
+// The same around the given ped (the station commands pass the player's ped of the moment).
+int32_t FindStationNearPed(GameHandle ped, int32_t radius);
 // The enabled station nearest by road within 5000 m, or -1.
 int32_t FindNearestStation();
 
@@ -48,6 +56,18 @@ void SetActive(bool active);
 std::string StationKey(int32_t index);
 // Reads every coordsNN entry into the table; the last step of LoadAll.
 void LoadStations(const std::string& path);
+// One coordinate of an entry as read: none when its piece has no digits; saturated when
+// the number lay past the 32-bit range and was read as the nearer bound.
+struct CoordinateRead {
+  std::optional<int32_t> value;
+  bool isSaturated = false;
+};
+struct StationEntryRead {
+  bool isTooShort = false;  // under five characters: nothing else is read
+  std::array<CoordinateRead, 3> coordinates;  // x, y, z
+  bool IsValid() const;
+};
+StationEntryRead ReadStationEntry(std::string_view text);
 // Lenient reader of "(x|y|z)"; an entry it can't read leaves the record free.
 void ParseStationEntry(GasStation& station, const std::string& text);
 // "(x|y|z)", each number right-aligned to at least five characters.
@@ -55,7 +75,8 @@ std::string StationEntryText(const GasStation& station);
 // False when the file could not be written.
 bool SaveStation(const GasStation& station, int32_t index);
 bool ClearStationEntry(int32_t index);
-void SetStationHere(GasStation& station);
+// The ped's position in whole metres, truncated toward zero (saturating); sets exists.
+void SetStationHere(GasStation& station, GameHandle ped);
 // The menu's "Create Here" and "Remove Nearest".
 void CreateStationHere();
 void RemoveNearestStation();

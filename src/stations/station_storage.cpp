@@ -1,0 +1,191 @@
+// The station list in the settings file's [STATIONS] section, and the two station
+// commands of the menu. Each command changes one record and writes its key at once.
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "config/settings.h"
+#include "config/settings_file.h"
+#include "core/numbers.h"
+#include "fuel/fuel_state.h"
+#include "game/game_ops.h"
+#include "stations/station_table.h"
+#include "ui/hud.h"
+
+namespace {
+
+constexpr size_t ShortestEntry = 5;
+constexpr int CoordinateWidth = 5;
+constexpr int32_t CommandRadius = 30;  // metres
+
+constexpr const char* LimitReachedText = "Limit reached!";
+constexpr const char* AlreadyExistsText = "Here already exists a gas station!";
+constexpr const char* CreatedText = "Gas station created.";
+constexpr const char* NotFoundText = "No gas station found.";
+constexpr const char* RemovedText = "Nearest gas station removed.";
+
+// The text after p up to q; p absent starts at the beginning, q absent or not after p
+// runs to the end.
+std::string_view Piece(std::string_view text, size_t p, size_t q) {
+  const size_t begin = p == std::string_view::npos ? 0 : p + 1;
+  if (begin > text.size()) return {};
+  const bool hasEnd = q != std::string_view::npos && (p == std::string_view::npos || q > p);
+  const size_t end = hasEnd ? q : text.size();
+  return end > begin ? text.substr(begin, end - begin) : std::string_view();
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Base 10 as the C library reads it: leading blanks, a sign, digits up to the first
+// other character. A value past the 32-bit range saturates at its bound, as the Windows
+// build's 32-bit conversion does. No digits: no value.
+CoordinateRead ReadCoordinate(std::string_view piece) {
+  size_t i = 0;
+  while (i < piece.size() && IsBlank(piece[i])) ++i;
+  bool negative = false;
+  if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) {
+    negative = piece[i] == '-';
+    ++i;
+  }
+  const size_t firstDigit = i;
+  int64_t magnitude = 0;
+  constexpr int64_t Cap = int64_t{1} << 32;  // beyond either bound already
+  for (; i < piece.size() && std::isdigit(static_cast<unsigned char>(piece[i])); ++i) {
+    if (magnitude < Cap) magnitude = magnitude * 10 + (piece[i] - '0');
+  }
+  if (i == firstDigit) return {};
+  const int64_t exact = negative ? -magnitude : magnitude;
+  const int32_t value = SaturateToInt32(exact);
+  return {value, value != exact};
+}
+
+void ClearRecord(GasStation& station) {
+  station.x = station.y = station.z = 0;
+  station.exists = false;
+}
+
+// A write that did not reach the file: the change stays for this session, and the
+// player learns that it won't outlive it.
+void TellIfNotSaved(bool isSaved) {
+  if (!isSaved) ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
+}
+
+}  // namespace
+
+std::string StationKey(int32_t index) {
+  char key[24];
+  std::snprintf(key, sizeof key, "coords%02d", index);
+  return key;
+}
+
+void LoadStations(const std::string& path) {
+  for (int32_t i = 0; i < StationCount; ++i) {
+    const std::string value = ReadIniString(path.c_str(), SectionStations, StationKey(i).c_str(), "");
+    GasStation& station = StationTable[i];
+    // A marker made while the plug-in was off would otherwise stay on the map for good.
+    RemoveStationBlip(station);
+    station = {};
+    ParseStationEntry(station, value);
+  }
+}
+
+bool StationEntryRead::IsValid() const {
+  if (isTooShort) return false;
+  for (const CoordinateRead& c : coordinates)
+    if (!c.value) return false;
+  return true;
+}
+
+StationEntryRead ReadStationEntry(std::string_view text) {
+  StationEntryRead read;
+  if (text.size() < ShortestEntry) {
+    read.isTooShort = true;
+    return read;
+  }
+  const size_t a = text.find('(');
+  const size_t b = text.find('|');
+  const size_t c = text.rfind('|');
+  const size_t d = text.find(')');
+  read.coordinates = {ReadCoordinate(Piece(text, a, b)), ReadCoordinate(Piece(text, b, c)),
+                      ReadCoordinate(Piece(text, c, d))};
+  return read;
+}
+
+void ParseStationEntry(GasStation& station, const std::string& text) {
+  const StationEntryRead read = ReadStationEntry(text);
+  if (!read.IsValid()) {
+    ClearRecord(station);
+    return;
+  }
+  station.x = *read.coordinates[0].value;
+  station.y = *read.coordinates[1].value;
+  station.z = *read.coordinates[2].value;
+  station.exists = true;
+}
+
+std::string StationEntryText(const GasStation& station) {
+  char value[64];
+  std::snprintf(value, sizeof value, "(%*d|%*d|%*d)", CoordinateWidth, station.x, CoordinateWidth, station.y,
+                CoordinateWidth, station.z);
+  return value;
+}
+
+bool SaveStation(const GasStation& station, int32_t index) {
+  const std::string path = SettingsFilePath();
+  return WriteIniString(path.c_str(), SectionStations, StationKey(index).c_str(), StationEntryText(station).c_str());
+}
+
+// An empty value, never a null one: a null value would delete the key.
+bool ClearStationEntry(int32_t index) {
+  const std::string path = SettingsFilePath();
+  return WriteIniString(path.c_str(), SectionStations, StationKey(index).c_str(), "");
+}
+
+void SetStationHere(GasStation& station, GameHandle ped) {
+  const GameVector p = GetEntityCoords(ped, false);
+  station.x = SaturatingTruncate(p.x);
+  station.y = SaturatingTruncate(p.y);
+  station.z = SaturatingTruncate(p.z);
+  station.exists = true;
+}
+
+// The ped is asked for at the command: the commands also run while the plug-in is off,
+// when no fuel tick keeps the player's ped.
+void CreateStationHere() {
+  int32_t n = 0;
+  while (n < StationCount && StationTable[n].exists) ++n;
+  if (n == StationCount) {
+    ReplaceNotification(Fuel.stationNoteHandle, LimitReachedText);
+    return;
+  }
+  const GameHandle ped = PlayerPedId();
+  if (FindStationNearPed(ped, CommandRadius) != -1) {
+    ReplaceNotification(Fuel.stationNoteHandle, AlreadyExistsText);
+    return;
+  }
+  ReplaceNotification(Fuel.stationNoteHandle, CreatedText);
+  GasStation& station = StationTable[n];
+  station = {};
+  SetStationHere(station, ped);
+  station.enabled = true;
+  // A highlight still naming this freed index would hide the new station from the
+  // next slow tick's highlight.
+  if (Fuel.routeStation == n) Fuel.routeStation = -1;
+  if (Config.showBlips != 0) CreateStationBlip(station);
+  TellIfNotSaved(SaveStation(station, n));
+}
+
+void RemoveNearestStation() {
+  const int32_t i = FindStationNearPed(PlayerPedId(), CommandRadius);
+  if (i == -1) {
+    ReplaceNotification(Fuel.stationNoteHandle, NotFoundText);
+    return;
+  }
+  ReplaceNotification(Fuel.stationNoteHandle, RemovedText);
+  GasStation& station = StationTable[i];
+  station.enabled = false;
+  RemoveStationBlip(station);
+  station.exists = false;
+  TellIfNotSaved(ClearStationEntry(i));
+}
