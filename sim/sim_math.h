@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "world.h"
 
 namespace sim {
+
+// Wrap-safe "now has reached then" for tick counts.
+inline bool Reached(uint32_t now, uint32_t then) { return static_cast<int32_t>(now - then) >= 0; }
 
 // sin and cos of an angle in degrees from basic arithmetic only (no libm), so the
 // Linux and Windows hosts agree to the last bit.

@@ -1,0 +1,186 @@
+// What the host writes about a run: snapshots (as trace lines) and the timeline.
+#include "host.h"
+
+#include <cstdio>
+
+#include "sim_math.h"
+#include "text_format.h"
+
+namespace sim {
+
+nlohmann::ordered_json FloatJson(float f);  // natives.cpp
+
+nlohmann::json Host::Snapshot(const std::string& label) const {
+  return nlohmann::json::parse(SnapshotLine(label));
+}
+
+std::string Host::SnapshotLine(const std::string& label) const {
+  const World& w = *world_;
+  using J = nlohmann::ordered_json;
+  J s;
+  s["snapshot"] = label;
+  s["t"] = now_;
+  s["f"] = frame_;
+  const Vec3 pp = w.PlayerPosition();
+  J player;
+  player["index"] = w.player.index;
+  player["ped"] = w.player.ped;
+  player["pos"] = {FloatJson(pp.x), FloatJson(pp.y), FloatJson(pp.z)};
+  player["heading"] = FloatJson(w.player.heading);
+  char model[16];
+  std::snprintf(model, sizeof model, "0x%08X", w.player.model);
+  player["model"] = model;
+  player["control"] = w.player.control;
+  player["vehicle"] = w.player.vehicle.empty() ? J(nullptr) : J(w.player.vehicle);
+  player["weapon"] = w.player.weapon == JerryCanHash ? "jerrycan" : (w.player.weapon == UnarmedHash ? "none" : "other");
+  auto ammo = w.player.ammo.find(JerryCanHash);
+  player["jerryCanAmmo"] = ammo == w.player.ammo.end() ? 0 : ammo->second;
+  s["player"] = player;
+  J vehicles = J::array();
+  for (const Vehicle& v : w.vehicles) {
+    J o;
+    o["name"] = v.name;
+    o["handle"] = v.handle;
+    o["class"] = v.vehicleClass;
+    o["fuelLevel"] = FloatJson(w.pool.FuelLevel(v.handle));
+    o["tankFlag"] = w.pool.TankFlag(v.handle);
+    J decorators = J::object();
+    for (const auto& [name, value] : v.decorators) {
+      if (std::holds_alternative<int32_t>(value))
+        decorators[name] = std::get<int32_t>(value);
+      else
+        decorators[name] = FloatJson(std::get<float>(value));
+    }
+    o["decorators"] = decorators;
+    o["engine"] = w.EngineRunning(v);
+    o["undriveable"] = v.undriveable;
+    o["speed"] = FloatJson(w.Speed(v));
+    o["pos"] = {FloatJson(v.pos.x), FloatJson(v.pos.y), FloatJson(v.pos.z)};
+    vehicles.push_back(o);
+  }
+  s["vehicles"] = vehicles;
+  s["cash"] = {w.Cash(0), w.Cash(1), w.Cash(2)};
+  J blips = J::array();
+  for (const auto& [handle, b] : w.blips) {
+    J o;
+    o["handle"] = handle;
+    o["pos"] = {FloatJson(b.pos.x), FloatJson(b.pos.y), FloatJson(b.pos.z)};
+    o["sprite"] = b.sprite;
+    o["shortRange"] = b.shortRange;
+    o["name"] = b.name;
+    o["flashes"] = b.flashes;
+    o["route"] = b.route;
+    o["routeColour"] = b.routeColour;
+    blips.push_back(o);
+  }
+  s["blips"] = blips;
+  J notes = J::array();
+  for (const Notification& n : w.notifications) notes.push_back({{"handle", n.handle}, {"text", n.text}});
+  s["notifications"] = notes;
+  s["helpText"] = w.lastFrame.helpText ? J(*w.lastFrame.helpText) : J(nullptr);
+  s["subtitle"] = w.subtitle ? J(*w.subtitle) : J(nullptr);
+  auto settings = SettingsBytes();
+  s["settings"] = settings ? J(*settings) : J(nullptr);
+  return s.dump();
+}
+
+void Host::Note(const std::string& text) {
+  const uint32_t ms = now_ - scenario_.startTick;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "[%5u.%03u] ", ms / 1000, ms % 1000);
+  std::string line = stamp + text;
+  if (options_.timelineOut) *options_.timelineOut << line << '\n';
+  timeline_.push_back(std::move(line));
+}
+
+std::string Host::Timeline() const {
+  std::string out;
+  for (const std::string& line : timeline_) out += line + '\n';
+  return out;
+}
+
+void Host::NoteWorldChanges() {
+  World& w = *world_;
+  // Blips.
+  for (const auto& [handle, b] : w.blips) {
+    auto old = reportedBlips_.find(handle);
+    if (old == reportedBlips_.end()) {
+      Note("blip " + std::to_string(handle) + " added at " + Pos(b.pos) + " \"" + b.name + "\"" +
+           (b.flashes ? ", flashing" : "") + (b.route ? ", GPS route" : ""));
+      continue;
+    }
+    if (old->second.flashes != b.flashes)
+      Note("blip " + std::to_string(handle) + (b.flashes ? " flashing" : " stops flashing"));
+    if (old->second.route != b.route)
+      Note("blip " + std::to_string(handle) + (b.route ? " GPS route on" : " GPS route off"));
+  }
+  for (const auto& [handle, b] : reportedBlips_)
+    if (!w.blips.count(handle)) Note("blip " + std::to_string(handle) + " removed from " + Pos(b.pos));
+  reportedBlips_ = w.blips;
+
+  // Help text and subtitle.
+  if (w.lastFrame.helpText != reportedHelp_) {
+    if (w.lastFrame.helpText)
+      Note(std::string(w.lastFrame.helpBeep ? "help text (beep): \"" : "help text: \"") + *w.lastFrame.helpText + "\"");
+    else
+      Note("help text gone");
+    reportedHelp_ = w.lastFrame.helpText;
+  }
+  if (w.subtitle != reportedSubtitle_) {
+    if (w.subtitle) Note("subtitle: \"" + *w.subtitle + "\"");
+    reportedSubtitle_ = w.subtitle;
+  }
+
+  // The menu: its title row is the text drawn in font 1.
+  std::optional<std::string> title;
+  for (const DrawnText& t : w.lastFrame.texts)
+    if (t.state.font == 1) title = t.text;
+  if (title != reportedMenuTitle_) {
+    if (title)
+      Note("menu: " + *title);
+    else
+      Note("menu closed");
+    reportedMenuTitle_ = title;
+  }
+
+  // Cash.
+  for (int c = 0; c < 3; ++c) {
+    const int32_t cash = w.Cash(c);
+    if (cash != reportedCash_[c]) {
+      Note("cash of character " + std::to_string(c) + ": " + std::to_string(reportedCash_[c]) + " -> " +
+           std::to_string(cash) + " (" + (cash > reportedCash_[c] ? "+" : "") +
+           std::to_string(static_cast<int64_t>(cash) - reportedCash_[c]) + ")");
+      reportedCash_[c] = cash;
+    }
+  }
+
+  // Engines and drivability.
+  for (const Vehicle& v : w.vehicles) {
+    const bool running = w.EngineRunning(v);
+    if (reportedEngine_[v.name] != running) {
+      Note(v.name + ": engine " + (running ? "running" : "stopped"));
+      reportedEngine_[v.name] = running;
+    }
+    if (reportedUndriveable_[v.name] != v.undriveable) {
+      Note(v.name + (v.undriveable ? " is undriveable" : " is driveable again"));
+      reportedUndriveable_[v.name] = v.undriveable;
+    }
+  }
+
+  // The fuel of the player's vehicle, once a second while it changes.
+  if (Reached(now_, lastFuelReport_ + 1000)) {
+    lastFuelReport_ = now_;
+    const Vehicle* v = w.PlayerVehicle();
+    const std::string current = v ? v->name + ":" + std::to_string(w.pool.FuelLevel(v->handle)) : std::string();
+    if (v && current != reportedFuel_) {
+      std::string line = "fuel " + v->name + ": " + Fixed(w.pool.FuelLevel(v->handle), 2) + " L";
+      auto it = v->decorators.find("CC_fInfluenceDirectThreat");
+      if (it != v->decorators.end() && std::holds_alternative<float>(it->second))
+        line += " (" + Fixed(std::get<float>(it->second) * 100.0, 1) + " %)";
+      Note(line);
+    }
+    reportedFuel_ = current;
+  }
+}
+
+}  // namespace sim

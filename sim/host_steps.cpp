@@ -1,0 +1,195 @@
+// Scenario steps: running them one by one, and what each verb does to the world.
+#include "host.h"
+
+#include <stdexcept>
+
+#include "sim_math.h"
+#include "text_format.h"
+
+namespace sim {
+
+namespace {
+
+constexpr float LeaveOffset = 2.0f;  // metres to the driver's side when leaving
+
+}  // namespace
+
+bool Host::Run() {
+  while (Step()) {
+  }
+  return !error_;
+}
+
+bool Host::Step() {
+  if (error_ || nextStep_ >= scenario_.steps.size()) return false;
+  const nlohmann::json& step = scenario_.steps[nextStep_++];
+  try {
+    RunStep(step);
+  } catch (const std::exception& e) {
+    RecordError(scenario_.source + ": step " + std::to_string(nextStep_) + ": " + e.what());
+  }
+  return !error_;
+}
+
+bool Host::Apply(const nlohmann::json& step) {
+  std::vector<std::string> names;
+  for (const Vehicle& v : world_->vehicles) names.push_back(v.name);
+  ValidateStep(step, names, scenario_.source + ": applied step");
+  if (error_) return false;
+  try {
+    RunStep(step);
+  } catch (const std::exception& e) {
+    RecordError(scenario_.source + ": applied step: " + e.what());
+  }
+  return !error_;
+}
+
+Vehicle& Host::SpawnVehicle(const VehicleSpec& wanted) {
+  Vehicle v;
+  v.name = wanted.name;
+  v.vehicleClass = wanted.vehicleClass;
+  v.pos = {wanted.pos[0], wanted.pos[1], wanted.pos[2]};
+  v.heading = wanted.heading;
+  v.engineOn = wanted.engine;
+  Vehicle& made = world_->Spawn(v, wanted.fuelLevel, wanted.tankFlag, wanted.engineA, wanted.engineB);
+  reportedEngine_[made.name] = world_->EngineRunning(made);
+  reportedUndriveable_[made.name] = false;
+  return made;
+}
+
+void Host::RemoveVehicle(const std::string& name) {
+  world_->Remove(name);
+  reportedEngine_.erase(name);
+  reportedUndriveable_.erase(name);
+}
+
+void Host::RunStep(const nlohmann::json& step) {
+  World& w = *world_;
+  const std::string verb = StepVerb(step);
+  const nlohmann::json& value = step.at(verb);
+  auto keyCode = [](const nlohmann::json& key) -> uint32_t {
+    if (key.is_number_integer()) return key.get<uint32_t>();
+    return static_cast<uint32_t>(KeyCodeByName(key.get<std::string>()));
+  };
+  auto keyText = [&](const nlohmann::json& key) { return KeyName(keyCode(key)); };
+
+  if (verb == "wait") {
+    RunFor(value.get<uint32_t>());
+  } else if (verb == "enter") {
+    Vehicle& v = w.VehicleNamed(value.get<std::string>());
+    // Else the vehicle left behind would drive on without its driver.
+    if (const Vehicle* seat = w.PlayerVehicle(); seat && seat != &v)
+      throw std::runtime_error("the player sits in " + seat->name + "; leave it first");
+    Note("> enter " + v.name);
+    w.player.vehicle = v.name;
+    v.engineOn = true;
+  } else if (verb == "leave") {
+    if (Vehicle* v = w.PlayerVehicle()) {
+      Note("> leave " + v->name);
+      const Vec3 f = Forward(v->heading + 90.0f);
+      w.player.pos = {v->pos.x + f.x * LeaveOffset, v->pos.y + f.y * LeaveOffset, v->pos.z};
+      w.player.heading = v->heading;
+      v->engineOn = false;
+      v->targetSpeed = 0.0f;
+      w.player.vehicle.clear();
+    }
+  } else if (verb == "engine") {
+    Vehicle& v = w.VehicleNamed(value.get<std::string>());
+    v.engineOn = step.at("on").get<bool>();
+    Note("> engine " + v.name + (v.engineOn ? " on" : " off"));
+  } else if (verb == "speed") {
+    Vehicle& v = w.VehicleNamed(value.get<std::string>());
+    v.targetSpeed = step.at("value").get<float>();
+    Note("> " + v.name + " drives at " + Fixed(v.targetSpeed, 1) + " m/s");
+  } else if (verb == "move") {
+    const std::string who = value.get<std::string>();
+    Vec3* pos = nullptr;
+    float* heading = nullptr;
+    if (who == "player") {
+      if (w.PlayerVehicle()) throw std::runtime_error("the player sits in " + w.player.vehicle + "; move the vehicle");
+      pos = &w.player.pos;
+      heading = &w.player.heading;
+    } else {
+      Vehicle& v = w.VehicleNamed(who);
+      pos = &v.pos;
+      heading = &v.heading;
+    }
+    if (step.contains("pos")) {
+      const auto& p = step["pos"];
+      *pos = {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
+    }
+    if (step.contains("heading")) *heading = step["heading"].get<float>();
+    Note("> move " + who + " to " + Pos(*pos) + " heading " + Fixed(*heading, 0));
+  } else if (verb == "key") {
+    const bool down = step.at("down").get<bool>();
+    Note("> key " + keyText(value) + (down ? " down" : " up"));
+    KeyMessage(keyCode(value), down);
+  } else if (verb == "tap") {
+    const uint32_t ms = step.contains("ms") ? step["ms"].get<uint32_t>() : 100;
+    Note("> tap " + keyText(value) + " for " + std::to_string(ms) + " ms");
+    KeyMessage(keyCode(value), true);
+    RunFor(ms);
+    if (!error_) KeyMessage(keyCode(value), false);
+  } else if (verb == "control") {
+    const int32_t control = value.get<int32_t>();
+    const bool down = step.at("down").get<bool>();
+    Note("> control " + std::to_string(control) + (down ? " held" : " released"));
+    if (down)
+      w.controlsHeld.insert(control);
+    else
+      w.controlsHeld.erase(control);
+  } else if (verb == "press") {
+    const int32_t control = value.get<int32_t>();
+    const uint32_t ms = step.contains("ms") ? step["ms"].get<uint32_t>() : 100;
+    Note("> press control " + std::to_string(control) + " for " + std::to_string(ms) + " ms");
+    w.controlsHeld.insert(control);
+    RunFor(ms);
+    w.controlsHeld.erase(control);
+  } else if (verb == "gameFuel") {
+    Vehicle& v = w.VehicleNamed(value.get<std::string>());
+    const float litres = step.at("value").get<float>();
+    w.pool.SetFuelLevel(v.handle, litres);
+    Note("> the game sets the fuel level of " + v.name + " to " + Fixed(litres, 2) + " L");
+  } else if (verb == "weapon") {
+    const std::string weapon = value.get<std::string>();
+    if (weapon == "jerrycan") {
+      w.player.weapon = JerryCanHash;
+      w.player.ammo[JerryCanHash] = step.contains("ammo") ? step["ammo"].get<int32_t>() : 4500;
+      Note("> jerry can in hand (" + std::to_string(w.player.ammo[JerryCanHash]) + ")");
+    } else {
+      w.player.weapon = UnarmedHash;
+      if (step.contains("ammo")) w.player.ammo[JerryCanHash] = step["ammo"].get<int32_t>();
+      Note("> weapon put away");
+    }
+  } else if (verb == "animLoads") {
+    w.animLoads = value.get<bool>();
+  } else if (verb == "statReadable") {
+    w.statReadable = value.get<bool>();
+  } else if (verb == "playerControl") {
+    w.player.control = value.get<bool>();
+    Note(std::string("> player control ") + (w.player.control ? "on" : "off"));
+  } else if (verb == "model") {
+    w.player.model = static_cast<uint32_t>(std::stoul(value.get<std::string>(), nullptr, 16));
+    Note("> player model " + value.get<std::string>());
+  } else if (verb == "aspect") {
+    w.aspect = value.get<float>();
+    Note("> screen aspect " + Fixed(w.aspect, 4));
+  } else if (verb == "snapshot") {
+    Note("> snapshot \"" + value.get<std::string>() + "\"");
+    std::string line = SnapshotLine(value.get<std::string>());
+    snapshots_.push_back(nlohmann::json::parse(line));
+    WriteTraceLine(std::move(line));
+  } else if (verb == "spawn") {
+    VehicleSpec wanted = ParseScenario(nlohmann::json{{"vehicles", nlohmann::json::array({value})}}, scenario_.source)
+                           .vehicles.front();
+    Vehicle& v = SpawnVehicle(wanted);
+    Note("> spawn " + v.name + " (handle " + std::to_string(v.handle) + ")");
+  } else if (verb == "remove") {
+    Note("> remove " + value.get<std::string>());
+    RemoveVehicle(value.get<std::string>());
+  } else {
+    throw std::runtime_error("unknown verb \"" + verb + "\"");
+  }
+}
+
+}  // namespace sim
