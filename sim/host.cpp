@@ -49,7 +49,7 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
   w.player.control = scenario_.playerControl;
   for (int c = 0; c < 3; ++c) w.stats[w.CashHash(c)] = scenario_.cash[c];
   for (const VehicleSpec& wanted : scenario_.vehicles) SpawnVehicle(wanted);
-  for (int c = 0; c < 3; ++c) reportedCash_[c] = w.Cash(c);
+  for (int c = 0; c < 3; ++c) reportedCash_[c] = cashRuns_[c].lastSeen = w.Cash(c);
 
   now_ = scenario_.startTick;
   lastFuelReport_ = now_;
@@ -270,6 +270,7 @@ void Host::EndFrame() {
   for (size_t i = 0; i < w.notifications.size();) {
     if (Reached(now_, w.notifications[i].postedAt + NotificationLifeMs)) {
       Note("notification " + std::to_string(w.notifications[i].handle) + " fades out");
+      reportedNotes_.erase(w.notifications[i].handle);
       w.notifications.erase(w.notifications.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       ++i;

@@ -174,6 +174,17 @@ class Host {
   std::optional<std::string> reportedSubtitle_;
   std::optional<std::string> reportedMenuTitle_;
   int32_t reportedCash_[3] = {0, 0, 0};
+  // A run of cash changes: reported once a second while it lasts, then as a total.
+  struct CashRun {
+    bool isOpen = false;
+    int32_t start = 0;          // cash before the run
+    int32_t lastSeen = 0;       // cash at the frame before
+    uint32_t lastChange = 0;    // tick count
+    uint32_t lastReport = 0;
+  };
+  CashRun cashRuns_[3];
+  std::map<int32_t, std::string> reportedNotes_;  // handle -> text
+  size_t reportedSounds_ = 0;
   std::map<std::string, bool> reportedEngine_;
   std::map<std::string, bool> reportedUndriveable_;
   uint32_t lastFuelReport_ = 0;

@@ -2,6 +2,8 @@
 #include "host.h"
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "sim_math.h"
 #include "text_format.h"
@@ -143,16 +145,53 @@ void Host::NoteWorldChanges() {
     reportedMenuTitle_ = title;
   }
 
-  // Cash.
+  // Cash: a line a second while it changes, then the run's total once it has been
+  // still for a second.
   for (int c = 0; c < 3; ++c) {
     const int32_t cash = w.Cash(c);
-    if (cash != reportedCash_[c]) {
-      Note("cash of character " + std::to_string(c) + ": " + std::to_string(reportedCash_[c]) + " -> " +
-           std::to_string(cash) + " (" + (cash > reportedCash_[c] ? "+" : "") +
-           std::to_string(static_cast<int64_t>(cash) - reportedCash_[c]) + ")");
+    CashRun& run = cashRuns_[c];
+    const std::string who = "cash of character " + std::to_string(c) + ": ";
+    if (cash != run.lastSeen) {
+      if (!run.isOpen) run = {true, run.lastSeen, run.lastSeen, now_, now_ - 1000};
+      run.lastChange = now_;
+      run.lastSeen = cash;
+    }
+    if (run.isOpen && cash != reportedCash_[c] && now_ - run.lastReport >= 1000) {
+      Note(who + std::to_string(reportedCash_[c]) + " -> " + std::to_string(cash) + " (" +
+           SignedText(static_cast<int64_t>(cash) - reportedCash_[c]) + ")");
       reportedCash_[c] = cash;
+      run.lastReport = now_;
+    }
+    if (run.isOpen && now_ - run.lastChange >= 1000) {
+      if (cash != reportedCash_[c]) {
+        Note(who + std::to_string(reportedCash_[c]) + " -> " + std::to_string(cash) + " (" +
+             SignedText(static_cast<int64_t>(cash) - reportedCash_[c]) + ")");
+        reportedCash_[c] = cash;
+      }
+      Note(who + std::to_string(cash) + " (" + SignedText(static_cast<int64_t>(cash) - run.start) + " in all)");
+      run.isOpen = false;
     }
   }
+
+  // Notifications as the feed shows them: a note removed and posted again with the
+  // same text in one frame (a progress note refreshed every fuel tick) stays one note
+  // on screen and is not told again.
+  std::map<int32_t, std::string> notes;
+  for (const Notification& n : w.notifications) notes[n.handle] = n.text;
+  std::multimap<std::string, int32_t> gone;
+  for (const auto& [handle, text] : reportedNotes_)
+    if (!notes.count(handle)) gone.emplace(text, handle);
+  for (const auto& [handle, text] : notes) {
+    if (reportedNotes_.count(handle)) continue;
+    auto same = gone.find(text);
+    if (same != gone.end()) {
+      gone.erase(same);
+      continue;
+    }
+    Note("notification " + std::to_string(handle) + ": \"" + text + "\"");
+  }
+  for (const auto& [text, handle] : gone) Note("notification " + std::to_string(handle) + " removed");
+  reportedNotes_ = std::move(notes);
 
   // Engines and drivability.
   for (const Vehicle& v : w.vehicles) {

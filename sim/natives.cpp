@@ -461,7 +461,6 @@ void Host::Execute(Op op) {
       break;
     case Op::DrawNotification: {
       Notification n{w.nextNotification++, CloseText(TextCommand::Notification, opc), now_};
-      Note("notification " + std::to_string(n.handle) + ": \"" + n.text + "\"");
       w.notifications.push_back(n);
       SetIntResult(n.handle);
       break;
@@ -471,7 +470,6 @@ void Host::Execute(Op op) {
       for (size_t i = 0; i < w.notifications.size(); ++i) {
         if (w.notifications[i].handle != h) continue;
         w.notifications.erase(w.notifications.begin() + static_cast<std::ptrdiff_t>(i));
-        Note("notification " + std::to_string(h) + " removed");
         break;
       }
       break;

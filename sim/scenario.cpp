@@ -404,8 +404,8 @@ std::string KeyName(uint32_t code) {
 
 const char* DefaultScenarioText() {
   return R"({
-  "description": "A short drive on a quick fuel time until the tank runs dry.",
-  "ini": "[GENERAL]\r\nfuelTime=-3\r\n",
+  "description": "A drive on a quick fuel time: the fuel runs low (sound, note, flashing marker and GPS route to the nearest station), the car stops at that station, fills up and pays.",
+  "ini": "[GENERAL]\r\nfuelTime=0\r\nlowFuelNote=1\r\n[STATIONS]\r\ncoords00=(    0|  350|    0)\r\ncoords01=(-2000|    0|    0)\r\n",
   "player": {"pos": [0, -3, 0]},
   "vehicles": [
     {"name": "sultan", "class": 4, "pos": [0, 0, 0], "heading": 0,
@@ -417,8 +417,12 @@ const char* DefaultScenarioText() {
     {"speed": "sultan", "value": 15},
     {"wait": 8000},
     {"snapshot": "driving"},
-    {"wait": 14000},
-    {"snapshot": "ran dry"},
+    {"wait": 11000},
+    {"snapshot": "fuel low"},
+    {"wait": 4300},
+    {"speed": "sultan", "value": 0},
+    {"wait": 8000},
+    {"snapshot": "refuelled"},
     {"leave": true},
     {"wait": 1000}
   ]

@@ -71,11 +71,11 @@ TEST(Consumption, FollowsTheEngineValues) {
     s.world().pool.SetEngineFactorA(s.vehicle("car").handle, c.engineA);
     s.world().pool.SetEngineFactorB(s.vehicle("car").handle, c.engineB);
     ASSERT_TRUE(s.Run()) << *s.Error();
-    // A low tank, so that the low-fuel watch agrees with the latch.
+    // A low tank sets the low-fuel latch at the next slow tick.
     SetTank(s, c.lowFuel ? 0.15f : 0.9f);
-    Fuel.lowFuelLatch = c.lowFuel;
     Loop.menuOpen = true;
-    s.RunFor(100);
+    s.RunFor(700);
+    ASSERT_EQ(Fuel.lowFuelLatch, c.lowFuel);
     const float measured = MeasureConsumption(s, 1000);
     ASSERT_FALSE(s.Error()) << *s.Error();
 

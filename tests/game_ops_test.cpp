@@ -112,9 +112,12 @@ TEST(GameOps, DecorExistOnOtherThanOneCountsAsAbsent) {
     ASSERT_TRUE(s.Run());
     s.RunFor(1000);
     ASSERT_FALSE(s.Error()) << *s.Error();
-    const size_t ticks = s.Calls("PlayerId").size();
+    // Every look at the state decorator that reads absent sets the tank up again (the
+    // fuel tick's and the slow tick's alike).
+    const size_t looks = fuel_test::CallsWith(s, "DecorExistOn", 1, "CC_iState").size();
     const size_t setUps = fuel_test::CallsWith(s, "DecorSetInt", 1, "CC_iState").size();
-    EXPECT_EQ(setUps, answer == 1 ? 1u : ticks);
+    EXPECT_GT(looks, 15u);
+    EXPECT_EQ(setUps, answer == 1 ? 1u : looks);
   }
 }
 

@@ -52,10 +52,10 @@ TEST(FuelBar, TwoRectanglesFromTheLeftEdge) {
     sim::Sim s(CarScenario({{"fuelLevel", 0.0}}, {{{"engine", "car"}, {"on", false}}, {{"wait", 100}}},
                            {{"screen", screen}}));
     ASSERT_TRUE(s.Run()) << *s.Error();
+    // The slow tick takes the aspect factor from the screen and the low-fuel latch
+    // from the tank.
     s.vehicle("car").decorators["CC_fInfluenceDirectThreat"] = c.fraction;
-    Fuel.aspectFactor = c.wide ? 1.0f : (16.0f / 9.0f) / (4.0f / 3.0f);
-    Fuel.lowFuelLatch = c.low;
-    s.RunFor(200);
+    s.RunFor(700);
     ASSERT_FALSE(s.Error()) << *s.Error();
 
     const std::vector<sim::DrawnRect>& rects = s.world().lastFrame.rects;

@@ -219,8 +219,9 @@ TEST(SimHost, TimelineAndSnapshotShowWhatThePlayerNotices) {
   ASSERT_TRUE(s.Run()) << *s.Error();
   const std::string timeline = s.Timeline();
   const char* const expected[] = {
-      "notification 1: \"Hi\"",
+      // What a frame changed is told at its end: markers before notifications.
       "blip 1 added at (1.0, 2.0, 3.0) \"Gas Station\"",
+      "notification 1: \"Hi\"",
       "sound Beep (Set)",
       "blip 1 flashing",
       "blip 1 GPS route on",

@@ -7,6 +7,7 @@
 #include "core/loop.h"
 #include "fuel/fuel_state.h"
 #include "game/vehicle_memory.h"
+#include "refuel/station_refuel.h"
 #include "stations/station_table.h"
 #include "ui/menu_pages.h"
 
@@ -17,6 +18,7 @@ void PluginSetUp() {
   PluginModule = nullptr;
   Loop = {};
   Fuel = {};
+  Refuel = {};
   ResetKeyboard();
   ResetSettingsFile();
   ResetStationTable();

@@ -29,9 +29,6 @@ struct MenuKeyWatch {
   uint32_t pressTime = 0;
 };
 
-// True when now >= then + delay, in wrapping 32-bit arithmetic.
-bool Reached(uint32_t now, uint32_t then, uint32_t delay) { return now >= static_cast<uint32_t>(then + delay); }
-
 void RunMenu() {
   Loop.menuOpen = true;
   MainMenuPage();
@@ -65,8 +62,10 @@ void WatchMenuKey(MenuKeyWatch& watch) {
 }  // namespace
 
 void TimedTick() {
+  // Elapsed time, not now >= last + 50: that sum wraps first when a tick falls just
+  // before the tick count's wrap, and the fuel tick would stop for good.
   const uint32_t now = TickCount();
-  if (!Reached(now, Loop.lastFuelTick, FuelTickMs)) return;
+  if (now - Loop.lastFuelTick < FuelTickMs) return;
   Loop.elapsedMs = now - Loop.lastFuelTick;
   Loop.lastFuelTick = now;
   if (Loop.elapsedMs > MaxElapsedMs) Loop.elapsedMs = 0;

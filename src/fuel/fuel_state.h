@@ -24,7 +24,11 @@ struct FuelState {
   int32_t stationNoteHandle = 0;
   int32_t settingsNoteHandle = 0;  // the failed-save message
   bool lowFuelLatch = false;
-  uint32_t nextSignalTime = 0xFFFFFFFFu;  // tick count (ms) when the low-fuel sound may repeat
+  // The low-fuel sound may repeat once more than signalDelayMs have passed since
+  // lastSignalTime (tick counts, ms); NeverMs never passes. Kept across episodes.
+  static constexpr uint32_t NeverMs = 0xFFFFFFFFu;
+  uint32_t lastSignalTime = 0;
+  uint32_t signalDelayMs = NeverMs;
   float aspectFactor = 1.0f;              // (16/9) / screen aspect ratio
   int32_t characterIndex = 0;             // playable character 0..2
   int32_t routeStation = -1;              // highlighted station, -1 for none

@@ -1,4 +1,116 @@
-// Station refuelling (filled in with its own work).
+// Station refuelling: the three trigger modes, the refuelling step and the payment
+// from the playing character's cash stat.
 #include "refuel/station_refuel.h"
 
-void StationRefuel() {}
+#include <cstdio>
+
+#include "config/settings.h"
+#include "core/loop.h"
+#include "core/numbers.h"
+#include "fuel/fuel_state.h"
+#include "fuel/tank.h"
+#include "game/game_ops.h"
+#include "ui/hud.h"
+
+RefuelState Refuel = {};
+
+namespace {
+
+constexpr float StandstillSpeed = 0.1f;  // m/s
+constexpr float FullFraction = 0.99f;
+constexpr float LitresPerSecond = 6.0f;
+constexpr int32_t RefuelControl = 76;  // the handbrake
+enum RefuelTrigger : int32_t { Auto = 0, Once = 1, Hold = 2 };
+
+void RemoveRefuelNote() {
+  if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
+}
+
+// The litres that went in: all of the step's unless the top cut them, never below zero
+// (a tank read above full takes nothing, and pays nothing back).
+float LitresAdded(float fraction, float litres, float capacity) {
+  float added = litres;
+  if (fraction + litres / capacity > 1.0f) added = (1.0f - fraction) * capacity;
+  return added > 0.0f ? added : 0.0f;
+}
+
+void Charge(float litres) {
+  Refuel.unpaidCost += E12Scale(Config.gasPrice) * litres;
+  const int32_t whole = SaturatingTruncate(Refuel.unpaidCost);
+  const int64_t charged = -AddCash(-whole);
+  Refuel.unpaidCost -= static_cast<float>(charged);
+}
+
+}  // namespace
+
+void StationRefuel() {
+  const float fraction = ReadFuelFraction(Fuel.vehicle);
+  if (Config.realisticRefuel == 1 && !(GetEntitySpeed(Fuel.vehicle) <= StandstillSpeed)) {
+    Fuel.refuelHelpVisible = false;
+    Fuel.refuelLatch = false;
+    RemoveRefuelNote();
+    return;
+  }
+  switch (Config.refuelOnInput) {
+    case Auto:
+      Fuel.refuelHelpVisible = false;
+      RefuelStep();
+      break;
+    case Once:
+      if (IsInputPressed(RefuelControl)) Fuel.refuelLatch = true;
+      if (Fuel.refuelLatch) {
+        Fuel.refuelHelpVisible = false;
+        RefuelStep();
+      } else {
+        Fuel.refuelHelpVisible = fraction < FullFraction;
+      }
+      break;
+    case Hold:
+      if (fraction < FullFraction) {
+        Fuel.refuelHelpVisible = true;
+        if (IsInputPressed(RefuelControl)) Fuel.refuelHelpVisible = false;
+      } else {
+        Fuel.refuelHelpVisible = false;
+      }
+      if (IsInputPressed(RefuelControl)) {
+        RefuelStep();
+      } else {
+        RemoveRefuelNote();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The "full" note replaces the one in its slot: a step runs every fuel tick at a full
+// tank, and posting would fill the feed.
+void RefuelStep() {
+  const float fraction = ReadFuelFraction(Fuel.vehicle);
+  const float capacity = DecorGetFloat(Fuel.vehicle, CapacityDecorator);
+  SetVehicleUndriveable(Fuel.vehicle, false);
+  float litres = 0.0f;
+  if (Config.realisticRefuel == 0 || fraction > FullFraction) {
+    ReplaceNotification(Fuel.fuelNoteHandle, Config.noteFull.c_str());
+    litres = (1.0f - fraction) * capacity;
+  } else {
+    ReplaceNotification(Fuel.refuelNoteHandle, Config.noteRefuel.c_str());
+    litres = static_cast<float>(Loop.elapsedMs) * 0.001f * LitresPerSecond;
+  }
+  float next = fraction + litres / capacity;
+  if (next > 1.0f) next = 1.0f;
+  if (Config.payForFuel == 1) Charge(LitresAdded(fraction, litres, capacity));
+  WriteFuelFraction(Fuel.vehicle, next);
+}
+
+// An unreadable stat is left as it is; the caller keeps the amount owed.
+int64_t AddCash(int32_t delta) {
+  char name[32];
+  std::snprintf(name, sizeof name, "SP%d_TOTAL_CASH", Fuel.characterIndex);
+  const uint32_t hash = GetHashKey(name);
+  int32_t cash = 0;
+  if (!StatGetInt(hash, &cash, -1)) return 0;
+  const int32_t sum = SaturateToInt32(static_cast<int64_t>(cash) + delta);
+  WriteStatInt(hash, sum);
+  return static_cast<int64_t>(sum) - cash;
+}

@@ -1,4 +1,21 @@
 // Refuelling at a gas station, paid from the character's cash.
 #pragma once
 
+#include <cstdint>
+
+struct RefuelState {
+  // Dollars owed for fuel but not yet charged: the fraction of a dollar left after the
+  // last charge, or the whole amount while the cash stat can't be read or is at its
+  // bound. Carried from one step, station and vehicle to the next.
+  float unpaidCost = 0.0f;
+};
+// Written by RefuelStep; reset by the load-time set-up.
+extern RefuelState Refuel;
+
+// One fuel tick at a station: the trigger mode decides on the help text and the step.
 void StationRefuel();
+// Adds fuel at 6 litres a second, or fills the tank at once, and charges for it.
+void RefuelStep();
+// Adds delta to the current character's cash stat, the sum kept in the 32-bit range.
+// Returns what was added: 0 when the stat can't be read, less than asked at a bound.
+int64_t AddCash(int32_t delta);

@@ -1,0 +1,261 @@
+// Refuelling at a station: the trigger modes and their help text, realistic and
+// instant refuelling, and payment from the playing character's cash.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "fuel/fuel_state.h"
+#include "fuel_support.h"
+#include "refuel/station_refuel.h"
+
+namespace {
+
+using namespace fuel_test;
+
+constexpr const char* Fraction = "CC_fInfluenceDirectThreat";
+constexpr const char* HelpText = "Press ~INPUT_VEH_HANDBRAKE~ to refuel.";
+constexpr const char* Station = "coords00=(0|0|0)\r\n";
+
+// A 60-litre car with its engine off (nothing burns) 500 m from a station, in 50 ms
+// frames so every fuel tick is 50 ms and a realistic step is 0.3 litres. Arrive()
+// puts it at the station.
+json AtStation(const std::string& general, json steps = json::array(), json extra = json::object(),
+               const std::string& moreStations = "") {
+  json all = {{{"engine", "car"}, {"on", false}}, {{"wait", 50}}};
+  for (const json& step : steps) all.push_back(step);
+  json settings = {{"ini", "[GENERAL]\r\n" + general + "[STATIONS]\r\n" + Station + moreStations}, {"frameMs", 50}};
+  if (extra.is_object()) settings.update(extra);
+  return CarScenario({{"fuelLevel", 60.0}, {"pos", {0, -500, 0}}}, all, settings);
+}
+
+void Arrive(sim::Sim& s) { ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, 0, 0}}})); }
+
+void SetTank(sim::Sim& s, float fraction, float capacity = 60.0f) {
+  s.vehicle("car").decorators[Fraction] = fraction;
+  s.world().pool.SetFuelLevel(s.vehicle("car").handle, capacity * fraction);
+}
+
+float Tank(const sim::Sim& s) { return FloatDecor(s, "car", Fraction); }
+int32_t Cash(const sim::Sim& s, int character = 0) { return s.world().Cash(character); }
+std::optional<std::string> Help(const sim::Sim& s) { return s.world().lastFrame.helpText; }
+size_t Steps(const sim::Sim& s) { return CallsWith(s, "SetVehicleUndriveable", 1, false).size(); }
+
+size_t InFeed(const sim::Sim& s, const std::string& text) {
+  size_t n = 0;
+  for (const auto& note : s.world().notifications) n += note.text == text;
+  return n;
+}
+
+TEST(RefuelTrigger, AutoRefuelsAtOnceWithoutHelp) {
+  sim::Sim s(AtStation(""));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  SetTank(s, 0.5f);
+  Arrive(s);
+  s.RunFor(1000);
+  EXPECT_NEAR(Tank(s), 0.5f + 6.0f / 60.0f, 1e-4f);  // 6 litres a second
+  EXPECT_EQ(Cash(s), 5000 - 60);                       // at 10 dollars a litre
+  EXPECT_TRUE(s.Calls("BeginHelpText").empty());
+  EXPECT_EQ(InFeed(s, "Refueling..."), 1u);
+}
+
+// ONCE: the help text until the input is pressed; then the latch refuels without the
+// input, across stations, until the vehicle moves faster than 0.1.
+TEST(RefuelTrigger, OnceLatchesOnOnePress) {
+  sim::Sim s(AtStation("refuelOnInput=1\r\n"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  SetTank(s, 0.5f);
+  Arrive(s);
+  s.RunFor(500);
+  EXPECT_EQ(Help(s), HelpText);
+  EXPECT_EQ(Tank(s), 0.5f);
+  ASSERT_TRUE(s.Apply({{"press", 76}, {"ms", 100}}));
+  s.RunFor(1000);
+  EXPECT_FALSE(Help(s));
+  EXPECT_GT(Tank(s), 0.6f);
+
+  // Rolling at 0.1 still refuels; at 0.11 it stops and the latch is gone.
+  ASSERT_TRUE(s.Apply({{"engine", "car"}, {"on", true}}));
+  ASSERT_TRUE(s.Apply({{"speed", "car"}, {"value", 0.1}}));
+  float before = Tank(s);
+  s.RunFor(500);
+  EXPECT_GT(Tank(s), before);
+  ASSERT_TRUE(s.Apply({{"speed", "car"}, {"value", 0.11}}));
+  s.RunFor(200);
+  EXPECT_FALSE(Fuel.refuelLatch);
+  EXPECT_EQ(InFeed(s, "Refueling..."), 0u);
+  ASSERT_TRUE(s.Apply({{"speed", "car"}, {"value", 0}}));
+  before = Tank(s);
+  s.RunFor(500);
+  EXPECT_EQ(Help(s), HelpText);
+  EXPECT_LE(Tank(s), before);
+}
+
+TEST(RefuelTrigger, OnceLatchOutlastsTheStationWithInstantFill) {
+  sim::Sim s(AtStation("refuelOnInput=1\r\nrealisticRefuel=0\r\n", {}, {}, "coords01=(0|1000|0)\r\n"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  Arrive(s);
+  ASSERT_TRUE(s.Apply({{"press", 76}, {"ms", 100}}));
+  s.RunFor(200);
+  EXPECT_EQ(Tank(s), 1.0f);
+  // Off to the next station, burning on the way; no press there.
+  ASSERT_TRUE(s.Apply({{"engine", "car"}, {"on", true}}));
+  ASSERT_TRUE(s.Apply({{"speed", "car"}, {"value", 30}}));
+  s.RunFor(12000);
+  EXPECT_LT(Tank(s), 0.99f);
+  EXPECT_TRUE(Fuel.refuelLatch);
+  ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, 1000, 0}}}));
+  s.RunFor(200);
+  EXPECT_EQ(Tank(s), 1.0f);
+  EXPECT_FALSE(Help(s));
+}
+
+TEST(RefuelTrigger, HoldRefuelsOnlyWhileHeld) {
+  sim::Sim s(AtStation("refuelOnInput=2\r\n"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  SetTank(s, 0.5f);
+  Arrive(s);
+  s.RunFor(500);
+  EXPECT_EQ(Help(s), HelpText);
+  EXPECT_EQ(Tank(s), 0.5f);
+  ASSERT_TRUE(s.Apply({{"control", 76}, {"down", true}}));
+  s.RunFor(1000);
+  EXPECT_FALSE(Help(s));
+  EXPECT_NEAR(Tank(s), 0.6f, 0.006f);
+  EXPECT_EQ(InFeed(s, "Refueling..."), 1u);
+  ASSERT_TRUE(s.Apply({{"control", 76}, {"down", false}}));
+  const float held = Tank(s);
+  s.RunFor(500);
+  EXPECT_EQ(Tank(s), held);
+  EXPECT_EQ(Help(s), HelpText);
+  EXPECT_EQ(InFeed(s, "Refueling..."), 0u);  // removed on release
+}
+
+struct PriceCase {
+  const char* name;
+  std::string general;
+  json extra;
+  float start;
+  float capacity;
+  float tankAfter;
+  int32_t cashAfter;
+  float unpaidAfter;
+};
+
+// Charges are for the litres that went in: a top-up cut at the top pays for what the
+// tank took, a tank read above full pays nothing back.
+TEST(RefuelPayment, ChargesForTheLitresAdded) {
+  const PriceCase cases[] = {
+      {"instant fill of 45 litres", "realisticRefuel=0\r\n", {}, 0.25f, 60.0f, 1.0f, 5000 - 450, 0.0f},
+      {"one 0.3-litre step", "", {}, 0.5f, 60.0f, 0.505f, 5000 - 3, 0.0f},
+      {"a gap over 100 ms adds nothing", "", {{"frameMs", 150}}, 0.5f, 60.0f, 0.5f, 5000, 0.0f},
+      {"the last step into a small tank", "", {}, 0.95f, 4.25f, 1.0f, 5000 - 2, 0.125f},
+      {"a tank above full", "repairAndRefuel=1\r\n", {}, 70.0f / 60.0f, 60.0f, 1.0f, 5000, 0.0f},
+  };
+  for (const PriceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Sim s(AtStation(c.general, {}, c.extra));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    SetTank(s, c.start, c.capacity);
+    s.vehicle("car").decorators["CC_fInfluenceShouting"] = c.capacity;
+    Arrive(s);
+    const size_t before = Steps(s);
+    while (Steps(s) == before) s.RunFrames(1);
+    EXPECT_NEAR(Tank(s), c.tankAfter, 1e-5f);
+    EXPECT_EQ(Cash(s), c.cashAfter);
+    EXPECT_NEAR(Refuel.unpaidCost, c.unpaidAfter, 1e-4f);
+  }
+}
+
+TEST(RefuelPayment, ACheapPriceChargesADollarAboutEvery34thStep) {
+  sim::Sim s(AtStation("gasPrice=-12\r\n"));  // 0.1 dollars a litre: 0.03 a step
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  SetTank(s, 0.1f);
+  Arrive(s);
+  const size_t before = Steps(s);
+  while (Steps(s) < before + 70) s.RunFrames(1);
+  std::vector<int32_t> written;
+  for (const json& call : s.Calls("StatSetInt")) written.push_back(call["args"][1].get<int32_t>());
+  ASSERT_GE(written.size(), 70u);
+  const std::vector<int32_t> steps(written.end() - 70, written.end());
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), 5000), 33);  // the first 33 steps owe under a dollar
+  EXPECT_EQ(steps[33], 4999);
+  EXPECT_EQ(steps.back(), 4998);
+  EXPECT_NEAR(Refuel.unpaidCost, 70 * 0.03f - 2.0f, 1e-3f);
+}
+
+TEST(RefuelPayment, TheCharactersOwnCashIsCharged) {
+  // Away from the station until the slow tick has found the character.
+  sim::Sim s(AtStation("", {{{"wait", 1000}}}, {{"player", {{"model", "0x9B22DBAF"}}}}));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  SetTank(s, 0.5f);
+  Arrive(s);
+  s.RunFor(1000);
+  EXPECT_EQ(Cash(s, 0), 5000);
+  EXPECT_EQ(Cash(s, 1), 5000 - 60);
+  EXPECT_FALSE(CallsWith(s, "GetHashKey", 0, "SP1_TOTAL_CASH").empty());
+  EXPECT_TRUE(CallsWith(s, "GetHashKey", 0, "SP0_TOTAL_CASH").empty());
+}
+
+// While the stat can't be read nothing is written; the next readable step charges
+// everything owed at once.
+TEST(RefuelPayment, AnUnreadableCashStatIsChargedLater) {
+  sim::Sim s(AtStation("", {{{"statReadable", false}}}));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  SetTank(s, 0.5f);
+  Arrive(s);
+  const size_t before = Steps(s);
+  while (Steps(s) < before + 10) s.RunFrames(1);
+  EXPECT_TRUE(s.Calls("StatSetInt").empty());
+  EXPECT_EQ(Cash(s), 5000);
+  EXPECT_NEAR(Refuel.unpaidCost, 30.0f, 1e-3f);
+  ASSERT_TRUE(s.Apply({{"statReadable", true}}));
+  while (Steps(s) < before + 11) s.RunFrames(1);
+  ASSERT_EQ(s.Calls("StatSetInt").size(), 1u);
+  EXPECT_EQ(Cash(s), 5000 - 33);
+  EXPECT_NEAR(Refuel.unpaidCost, 0.0f, 1e-3f);
+}
+
+// The sum is kept in 32 bits; what could not be charged stays owed.
+TEST(RefuelPayment, CashAtItsLowerBoundKeepsTheRestOwed) {
+  constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+  sim::Sim s(AtStation("realisticRefuel=0\r\n", {}, {{"player", {{"cash", {Min + 8, 0, 0}}}}}));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  SetTank(s, 0.25f);
+  Arrive(s);
+  s.RunFor(200);
+  EXPECT_EQ(Cash(s), Min);
+  EXPECT_NEAR(Refuel.unpaidCost, 450.0f - 8.0f, 1e-3f);
+}
+
+// A full tank in AUTO runs a step every fuel tick; its note replaces the one before.
+TEST(RefuelNotes, AFullTankLeavesOneFullNote) {
+  sim::Sim s(AtStation("realisticRefuel=0\r\n"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  Arrive(s);
+  s.RunFor(2000);
+  EXPECT_GT(Steps(s), 30u);
+  EXPECT_EQ(InFeed(s, "Refueled tank."), 1u);
+  EXPECT_EQ(s.world().notifications.size(), 1u);
+}
+
+// The tank keeps draining, and the station keeps refuelling, across the tick count's
+// wrap: a fuel tick 51 to 64 ms before it once stopped the clock for good.
+TEST(RefuelClock, FuelTicksRunAcrossTheTickCountsWrap) {
+  for (const uint32_t beforeWrap : {3000u, 60u, 51u}) {
+    SCOPED_TRACE(beforeWrap);
+    sim::Sim s(CarScenario({{"fuelLevel", 60.0}, {"engineA", 1.0}, {"engineB", 1.0}}, {{{"wait", 1}}},
+                           {{"startTick", 4294967296u - beforeWrap - 40}, {"frameMs", 16}}));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    s.RunFor(beforeWrap + 40);
+    const float atWrap = Tank(s);
+    s.RunFor(2000);
+    EXPECT_LT(Tank(s), atWrap - 0.003f);
+    EXPECT_LT(s.Now(), 10000u);
+  }
+}
+
+}  // namespace
