@@ -62,16 +62,21 @@ TEST(RefuelTrigger, AutoRefuelsAtOnceWithoutHelp) {
   EXPECT_EQ(InFeed(s, "Refueling..."), 1u);
 }
 
-// ONCE: the help text until the input is pressed; then the latch refuels without the
-// input, across stations, until the vehicle moves faster than 0.1.
-TEST(RefuelTrigger, OnceLatchesOnOnePress) {
-  sim::Sim s(AtStation("refuelOnInput=1\r\n"));
+// Half full at the pump for half a second in ONCE or HOLD: the help text, no fuel yet.
+void WaitAtPump(sim::Sim& s) {
   ASSERT_TRUE(s.Run()) << *s.Error();
   SetTank(s, 0.5f);
   Arrive(s);
   s.RunFor(500);
   EXPECT_EQ(Help(s), HelpText);
   EXPECT_EQ(Tank(s), 0.5f);
+}
+
+// ONCE: the help text until the input is pressed; then the latch refuels without the
+// input, across stations, until the vehicle moves faster than 0.1.
+TEST(RefuelTrigger, OnceLatchesOnOnePress) {
+  sim::Sim s(AtStation("refuelOnInput=1\r\n"));
+  WaitAtPump(s);
   ASSERT_TRUE(s.Apply({{"press", 76}, {"ms", 100}}));
   s.RunFor(1000);
   EXPECT_FALSE(Help(s));
@@ -115,12 +120,7 @@ TEST(RefuelTrigger, OnceLatchOutlastsTheStationWithInstantFill) {
 
 TEST(RefuelTrigger, HoldRefuelsOnlyWhileHeld) {
   sim::Sim s(AtStation("refuelOnInput=2\r\n"));
-  ASSERT_TRUE(s.Run()) << *s.Error();
-  SetTank(s, 0.5f);
-  Arrive(s);
-  s.RunFor(500);
-  EXPECT_EQ(Help(s), HelpText);
-  EXPECT_EQ(Tank(s), 0.5f);
+  WaitAtPump(s);
   ASSERT_TRUE(s.Apply({{"control", 76}, {"down", true}}));
   s.RunFor(1000);
   EXPECT_FALSE(Help(s));
