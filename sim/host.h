@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ops_table.h"
+#include "pour_report.h"
 #include "scenario.h"
 #include "script_context.h"
 #include "sim.h"
@@ -189,6 +190,7 @@ class Host {
   std::map<std::string, bool> reportedUndriveable_;
   uint32_t lastFuelReport_ = 0;
   std::string reportedFuel_;
+  PourReport pourReport_;
 };
 
 // The host the plug-in's calls go to; one at a time.

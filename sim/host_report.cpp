@@ -220,6 +220,8 @@ void Host::NoteWorldChanges() {
     }
     reportedFuel_ = current;
   }
+
+  if (auto pour = pourReport_.FrameEnded(w, now_)) Note(*pour);
 }
 
 }  // namespace sim

@@ -347,6 +347,7 @@ void Host::Execute(Op op) {
       if (IntArg(0) == w.player.ped && loaded) {
         w.animations.push_back({now_, dict, TextArg(2)});
         Note("player plays " + dict + " / " + TextArg(2));
+        pourReport_.ClipStarted(w, dict, TextArg(2), now_);
       } else {
         Note("animation " + dict + " / " + TextArg(2) + " not played (" + (loaded ? "not the player" : "not loaded") +
              ")");
