@@ -461,7 +461,9 @@ const char* ScenarioHelpText() {
         "  - Notifications stay in the feed for 8 s unless removed; help text shows for the frame it is\n"
         "    issued in; subtitles for their duration. A disabled control reads as not pressed that frame.\n"
         "  - Animation dictionaries load 3 frames after their request; TaskPlayAnim of an unloaded one\n"
-        "    plays nothing. Road distance = straight-line distance x roadFactor.\n"
+        "    plays nothing. The timeline sums up a jerry-can pour once its outro clip (1033 ms) has\n"
+        "    played: litres per vehicle and what is left in the can. Road distance = straight-line\n"
+        "    distance x roadFactor.\n"
         "  - Any call the game would not take stops the run with an error naming the operation: unknown\n"
         "    hash, wrong argument count, high bits in a 32-bit argument, null text or address, text\n"
         "    commands out of order, unknown decorator or wrong decorator type.\n";
