@@ -114,7 +114,7 @@ TEST(JerryCanHelp, OfferedForAStandardTankNotFullThePlayerFacesWithTheCanInHand)
       {"Special tank", [](sim::Sim& s) { SetTank(s, "car", 2, 4.25f, 0.1f); }, false},
       {"no tank", [](sim::Sim& s) { s.vehicle("car").decorators[State] = 0; }, false},
       {"capacity 0", [](sim::Sim& s) { SetTank(s, "car", 1, 0.0f, 0.5f); }, false},
-      {"never set up", [](sim::Sim&) {}, true},
+      {"never set up", [](sim::Sim& s) { s.vehicle("car").decorators.clear(); }, true},
       {"empty can", [](sim::Sim& s) { s.world().player.ammo[sim::JerryCanHash] = 0; }, false},
       {"can put away", [](sim::Sim& s) { s.world().player.weapon = sim::UnarmedHash; }, false},
       {"in the vehicle", [](sim::Sim& s) { s.Apply({{"enter", "car"}}); }, false},
@@ -123,7 +123,7 @@ TEST(JerryCanHelp, OfferedForAStandardTankNotFullThePlayerFacesWithTheCanInHand)
     SCOPED_TRACE(c.name);
     sim::Sim s(CanScenario({{"engine", false}}));
     ASSERT_TRUE(s.Run()) << *s.Error();
-    if (std::string(c.name) != "never set up") SetTank(s, "car", 1, 64.25f, 0.5f);
+    SetTank(s, "car", 1, 64.25f, 0.5f);
     c.setUp(s);
     s.RunFor(1600);
     ASSERT_FALSE(s.Error()) << *s.Error();
