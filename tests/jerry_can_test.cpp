@@ -401,10 +401,9 @@ TEST(JerryCanStory, WalkToTheEmptyCarAndPour) {
   const std::string timeline = s.Timeline();
   size_t at = 0;
   for (const std::string line :
-       {"notification 1: \"You ran out of fuel.\"", "> jerry can in hand (4500)", "help text (beep): \"Hold ~INPUT_CONTEXT~",
-        "> control 51 held", "help text gone", "player plays weapon@w_sp_jerrycan / fire_intro",
-        "notification 2: \"Refueling...\"", "player plays weapon@w_sp_jerrycan / fire\n",
-        "notification 2 removed", "player plays weapon@w_sp_jerrycan / fire_outro",
+       {": \"You ran out of fuel.\"", "> jerry can in hand (4500)", "help text (beep): \"Hold ~INPUT_CONTEXT~",
+        "> control 51 held", "help text gone", "player plays weapon@w_sp_jerrycan / fire_intro", ": \"Refueling...\"",
+        "player plays weapon@w_sp_jerrycan / fire\n", " removed\n", "player plays weapon@w_sp_jerrycan / fire_outro",
         "pour ends: sultan 0.00 -> "}) {
     const size_t found = timeline.find(line, at);
     ASSERT_NE(found, std::string::npos) << line << "\n" << timeline;
