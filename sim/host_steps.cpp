@@ -118,6 +118,10 @@ void Host::RunStep(const nlohmann::json& step) {
       const auto& p = step["pos"];
       *pos = {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
     }
+    if (step.contains("by")) {
+      const auto& d = step["by"];
+      *pos = {pos->x + d[0].get<float>(), pos->y + d[1].get<float>(), pos->z + d[2].get<float>()};
+    }
     if (step.contains("heading")) *heading = step["heading"].get<float>();
     Note("> move " + who + " to " + Pos(*pos) + " heading " + Fixed(*heading, 0));
   } else if (verb == "key") {

@@ -125,8 +125,8 @@ const std::vector<Verb>& Verbs() {
       {"engine", Kind::Text, {{"on", Kind::Bool, true}}, "{\"engine\": name, \"on\": bool}  the driver switches the engine"},
       {"speed", Kind::Text, {{"value", Kind::Number, true}},
        "{\"speed\": name, \"value\": m/s}  the vehicle drives along its heading at that speed"},
-      {"move", Kind::Text, {{"pos", Kind::Vec3, false}, {"heading", Kind::Number, false}},
-       "{\"move\": \"player\" or name, \"pos\": [x,y,z], \"heading\": deg}  puts it there"},
+      {"move", Kind::Text, {{"pos", Kind::Vec3, false}, {"by", Kind::Vec3, false}, {"heading", Kind::Number, false}},
+       "{\"move\": \"player\" or name, \"pos\": [x,y,z] or \"by\": [dx,dy,dz], \"heading\": deg}  puts it there"},
       {"key", Kind::Key, {{"down", Kind::Bool, true}},
        "{\"key\": \"F11\" / \"NUMPAD5\" / name or code, \"down\": bool}  a key goes down or up (held keys auto-repeat)"},
       {"tap", Kind::Key, {{"ms", Kind::UInt, false}}, "{\"tap\": key, \"ms\": n}  key down, n ms (default 100), key up"},
@@ -230,8 +230,10 @@ void ValidateStep(const json& step, std::vector<std::string>& names, const std::
       (v == "move" && value.get<std::string>() != "player")) {
     if (!known(value.get<std::string>())) Refuse(where, "unknown vehicle \"" + value.get<std::string>() + "\"");
   }
-  if (v == "move" && !step.contains("pos") && !step.contains("heading"))
-    Refuse(where, "\"move\" needs \"pos\" or \"heading\"");
+  if (v == "move" && !step.contains("pos") && !step.contains("by") && !step.contains("heading"))
+    Refuse(where, "\"move\" needs \"pos\", \"by\" or \"heading\"");
+  if (v == "move" && step.contains("pos") && step.contains("by"))
+    Refuse(where, "\"move\" takes \"pos\" or \"by\", not both");
   if (v == "leave" && !value.get<bool>()) Refuse(where, "\"leave\" takes true");
   if (v == "weapon" && value != "jerrycan" && value != "none") Refuse(where, "\"weapon\" is \"jerrycan\" or \"none\"");
   if (v == "aspect" && !(value.get<double>() > 0.0)) Refuse(where, "\"aspect\" must be above 0");

@@ -399,16 +399,22 @@ TEST(JerryCanStory, WalkToTheEmptyCarAndPour) {
   sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/jerry_can_story.json"));
   ASSERT_TRUE(s.Run()) << *s.Error();
   const std::string timeline = s.Timeline();
+  // In order; lines of one frame may come in either order, so these are a frame apart.
   size_t at = 0;
   for (const std::string line :
        {": \"You ran out of fuel.\"", "> jerry can in hand (4500)", "help text (beep): \"Hold ~INPUT_CONTEXT~",
-        "> control 51 held", "help text gone", "player plays weapon@w_sp_jerrycan / fire_intro", ": \"Refueling...\"",
-        "player plays weapon@w_sp_jerrycan / fire\n", " removed\n", "player plays weapon@w_sp_jerrycan / fire_outro",
-        "pour ends: sultan 0.00 -> "}) {
+        "> control 51 held", "help text gone", "player plays weapon@w_sp_jerrycan / fire_intro",
+        "player plays weapon@w_sp_jerrycan / fire\n", "> control 51 released",
+        "player plays weapon@w_sp_jerrycan / fire_outro", "pour ends: sultan 0.00 -> "}) {
     const size_t found = timeline.find(line, at);
     ASSERT_NE(found, std::string::npos) << line << "\n" << timeline;
     at = found;
   }
+  const auto progress = CallsWith(s, "AddTextComponentString", 0, Refueling);
+  ASSERT_EQ(progress.size(), 1u);
+  const std::string handle = std::to_string(s.Calls("DrawNotification").back()["ret"].get<int32_t>());
+  EXPECT_NE(timeline.find("notification " + handle + ": \"Refueling...\""), std::string::npos);
+  EXPECT_NE(timeline.find("notification " + handle + " removed"), std::string::npos);
   const json& poured = s.Snapshots().back();
   ASSERT_EQ(poured["snapshot"], "poured");
   const float litres = poured["vehicles"][0]["fuelLevel"].get<float>();

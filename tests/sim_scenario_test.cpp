@@ -32,6 +32,7 @@ TEST(SimScenario, BadScenariosAreRefusedWithWhereAndWhy) {
       {{{"vehicles", car}, {"steps", {{{"enter", "van"}}}}}, {"step 1", "unknown vehicle \"van\""}},
       {{{"vehicles", car}, {"steps", {{{"remove", "car"}}, {{"enter", "car"}}}}}, {"step 2", "unknown vehicle \"car\""}},
       {{{"steps", {{{"wait", 1}, {"tap", "F5"}}}}}, {"step 1", "two verbs"}},
+      {{{"steps", {{{"move", "player"}, {"pos", {0, 0, 0}}, {"by", {1, 0, 0}}}}}}, {"step 1", "\"pos\" or \"by\", not both"}},
       {{{"vehicles", {{{"name", "car"}, {"fuel", 3}}}}}, {"vehicles[0]", "unknown field \"fuel\""}},
       {{{"vehicles", {{{"class", 3}}}}}, {"vehicles[0]", "\"name\" is missing"}},
       {{{"player", {{"model", "zebra"}}}}, {"player", "\"model\" must be a hexadecimal text"}},
