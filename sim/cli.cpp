@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "pictures.h"
 #include "settings_check.h"
 #include "sim.h"
 
@@ -19,6 +20,11 @@ int RunCli(int argc, char** argv) {
   bool quiet = false;
   app.add_option("SCENARIO", scenarioPath, "scenario file (JSON); default: the built-in scenario")->type_name("FILE");
   app.add_option("--trace", tracePath, "write the trace to FILE (JSON lines)")->type_name("FILE");
+  std::string picturesDir;
+  app.add_option("--screenshots", picturesDir,
+                 "write the pictures of screenshot and map steps into DIR; default: the trace's folder, else the "
+                 "current one")
+      ->type_name("DIR");
   app.add_flag("-q,--quiet", quiet, "do not print the timeline");
 
   std::string iniPath;
@@ -44,12 +50,17 @@ int RunCli(int argc, char** argv) {
 
   if (settings->parsed()) return RunSettingsCheck(iniPath, saveOut, std::cout);
 
+  if (!picturesDir.empty() && !PicturesAvailable()) {
+    std::cerr << "tankora-sim: --screenshots: this build of tankora-sim draws no pictures (the Linux build does)\n";
+    return 2;
+  }
   try {
     Scenario scenario = scenarioPath.empty() ? ParseScenarioText(DefaultScenarioText(), "built-in scenario")
                                              : LoadScenarioFile(scenarioPath);
     SimOptions options;
     options.timelineOut = quiet ? nullptr : &std::cout;
     options.traceFile = tracePath;
+    options.picturesDir = picturesDir;
     options.keepTrace = false;
     options.keepPluginDir = true;
     Sim sim(scenario, options);

@@ -107,6 +107,7 @@ class Host {
   void Note(const std::string& text);
   void NoteWorldChanges();
   void ApplyStepUnchecked(const nlohmann::json& step);
+  void TakePicture(const std::string& kind, const nlohmann::json& step);  // host_pictures.cpp
 
   // Dispatch helpers (natives.cpp).
   void Execute(Op op);

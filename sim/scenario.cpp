@@ -142,6 +142,11 @@ const std::vector<Verb>& Verbs() {
       {"model", Kind::Hex, {}, "{\"model\": hex}  the player's model hash"},
       {"aspect", Kind::Number, {}, "{\"aspect\": ratio}  the screen's aspect ratio"},
       {"snapshot", Kind::Text, {}, "{\"snapshot\": label}  writes the game's state to the trace"},
+      {"screenshot", Kind::Text, {},
+       "{\"screenshot\": name}  writes name.png: the screen of the frame just drawn (Linux host only)"},
+      {"map", Kind::Text, {{"reach", Kind::Number, false}},
+       "{\"map\": name, \"reach\": m}  writes name.png: a map of stations, route and vehicles, reach metres\n"
+       "      from the player to its edges (default: every marker and vehicle shown; Linux host only)"},
       {"spawn", Kind::Object, {}, "{\"spawn\": {vehicle fields}}  a new vehicle (takes a free pool slot)"},
       {"remove", Kind::Text, {}, "{\"remove\": name}  the game deletes the vehicle and frees its slot"},
   };
@@ -179,6 +184,13 @@ VehicleSpec ParseVehicle(const json& v, const std::string& where) {
 }
 
 uint32_t ParseHex(const std::string& s) { return static_cast<uint32_t>(std::stoul(s, nullptr, 16)); }
+
+// A file name that stays in its folder: no folder parts, nothing that leads out.
+bool IsPlainFileName(const std::string& s) {
+  const std::filesystem::path name(s);
+  return !s.empty() && s.find_first_of("/\\:") == std::string::npos && s != "." && s != ".." &&
+         name.filename() == name;
+}
 
 }  // namespace
 
@@ -237,6 +249,10 @@ void ValidateStep(const json& step, std::vector<std::string>& names, const std::
   if (v == "leave" && !value.get<bool>()) Refuse(where, "\"leave\" takes true");
   if (v == "weapon" && value != "jerrycan" && value != "none") Refuse(where, "\"weapon\" is \"jerrycan\" or \"none\"");
   if (v == "aspect" && !(value.get<double>() > 0.0)) Refuse(where, "\"aspect\" must be above 0");
+  if (v == "map" && step.contains("reach") && !(step["reach"].get<double>() >= 1.0 && step["reach"].get<double>() <= 1e7))
+    Refuse(where, "\"reach\" must be 1 to 10000000 metres");
+  if ((v == "screenshot" || v == "map") && !IsPlainFileName(value.get<std::string>()))
+    Refuse(where, "\"" + v + "\" takes a plain file name, such as \"driving\"");
   if (v == "remove") std::erase(names, value.get<std::string>());
   if (v == "spawn") {
     VehicleSpec s = ParseVehicle(value, where);
@@ -275,10 +291,7 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
   if (doc.contains("pluginDir")) s.pluginDir = doc["pluginDir"].get<std::string>();
   if (doc.contains("pluginFile")) {
     s.pluginFile = doc["pluginFile"].get<std::string>();
-    // A plain file name in the plug-in folder: no folder parts, nothing that leads out.
-    const std::filesystem::path name(s.pluginFile);
-    if (s.pluginFile.empty() || s.pluginFile.find_first_of("/\\:") != std::string::npos || s.pluginFile == "." ||
-        s.pluginFile == ".." || name.filename() != name)
+    if (!IsPlainFileName(s.pluginFile))
       Refuse(source, "\"pluginFile\" must be a plain file name, such as \"Tankora.asi\"");
   }
   if (doc.contains("ini")) s.ini = doc["ini"].get<std::string>();
@@ -419,12 +432,20 @@ const char* DefaultScenarioText() {
     {"speed": "sultan", "value": 15},
     {"wait": 8000},
     {"snapshot": "driving"},
+    {"screenshot": "driving"},
+    {"map": "driving-map"},
     {"wait": 11000},
     {"snapshot": "fuel low"},
+    {"screenshot": "low-fuel"},
+    {"map": "low-fuel-map"},
+    {"map": "low-fuel-route", "reach": 120},
     {"wait": 4300},
     {"speed": "sultan", "value": 0},
-    {"wait": 8000},
+    {"wait": 3000},
+    {"screenshot": "refuelling"},
+    {"wait": 5000},
     {"snapshot": "refuelled"},
+    {"screenshot": "refuelled"},
     {"leave": true},
     {"wait": 1000}
   ]

@@ -44,6 +44,7 @@ struct SimOptions {
   std::string traceFile;                // also write the trace here (JSON lines)
   bool keepTrace = true;                // keep trace lines in memory for Trace()/Calls()
   bool keepPluginDir = false;           // keep a temporary plug-in folder after the run
+  std::string picturesDir;  // screenshot and map steps write here; default the trace's folder, else "."
 };
 
 class Host;

@@ -40,6 +40,11 @@ TEST(SimScenario, BadScenariosAreRefusedWithWhereAndWhy) {
       {{{"pluginFile", "../Tankora.asi"}}, {"\"pluginFile\" must be a plain file name"}},
       {{{"pluginFile", "C:Tankora.asi"}}, {"\"pluginFile\" must be a plain file name"}},
       {{{"pluginFile", ""}}, {"\"pluginFile\" must be a plain file name"}},
+      {{{"steps", {{{"screenshot", "../outside"}}}}}, {"step 1", "\"screenshot\" takes a plain file name"}},
+      {{{"steps", {{{"map", "/tmp/map"}}}}}, {"step 1", "\"map\" takes a plain file name"}},
+      {{{"steps", {{{"screenshot", ""}}}}}, {"step 1", "\"screenshot\" takes a plain file name"}},
+      {{{"steps", {{{"map", ".."}}}}}, {"step 1", "\"map\" takes a plain file name"}},
+      {{{"steps", {{{"map", "m"}, {"reach", 0}}}}}, {"step 1", "\"reach\" must be 1 to 10000000 metres"}},
   };
   for (const Case& c : cases) {
     try {

@@ -1,0 +1,45 @@
+// The picture steps: "screenshot" writes NAME.png of the frame just drawn, "map" a
+// map of the world now. Both builds of the host run them alike; only a host with
+// pictures (Linux) writes the files.
+#include <cstdio>
+#include <stdexcept>
+
+#include "host.h"
+#include "pictures.h"
+
+namespace sim {
+
+// The folder given, else the trace file's, else the current one.
+std::filesystem::path PictureFolder(const SimOptions& options) {
+  if (!options.picturesDir.empty()) return options.picturesDir;
+  if (!options.traceFile.empty()) {
+    const std::filesystem::path folder = std::filesystem::path(options.traceFile).parent_path();
+    if (!folder.empty()) return folder;
+  }
+  return ".";
+}
+
+void Host::TakePicture(const std::string& kind, const nlohmann::json& step) {
+  const std::string name = step.at(kind).get<std::string>();
+  const bool screen = kind == "screenshot";
+  if (screen && frame_ == 0)
+    throw std::runtime_error("screenshot \"" + name +
+                             "\": no frame has been drawn yet; run frames first (a \"wait\" step)");
+  Note("> " + kind + " \"" + name + "\"");
+  if (!PicturesAvailable()) return;
+  const std::filesystem::path folder = PictureFolder(options_);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) throw std::runtime_error("could not make the picture folder " + folder.string() + ": " + error.message());
+  const std::filesystem::path file = folder / (name.ends_with(".png") ? name : name + ".png");
+  if (screen) {
+    WriteScreenPicture(*world_, file);
+  } else {
+    const uint32_t ms = now_ - scenario_.startTick;
+    char time[32];
+    std::snprintf(time, sizeof time, " at %u.%u s", ms / 1000, ms % 1000 / 100);
+    WriteMapPicture(*world_, name + time, file, step.contains("reach") ? step["reach"].get<double>() : 0.0);
+  }
+}
+
+}  // namespace sim

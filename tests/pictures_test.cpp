@@ -1,0 +1,275 @@
+// The host's pictures: screenshots of the frame just drawn and maps of the world,
+// checked pixel by pixel where the game's draw calls put things.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "fuel/fuel_state.h"
+#include "fuel_support.h"
+#include "game/game_ops.h"
+#include "sim/pictures.h"
+#include "test_files.h"
+#include "ui/hud.h"
+
+namespace {
+
+using namespace fuel_test;
+namespace fs = std::filesystem;
+
+// A PNG read back, its pixels as opaque colours.
+class Picture {
+ public:
+  explicit Picture(const fs::path& file) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.string().c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+      width_ = cairo_image_surface_get_width(s);
+      height_ = cairo_image_surface_get_height(s);
+      const int stride = cairo_image_surface_get_stride(s);
+      const unsigned char* data = cairo_image_surface_get_data(s);
+      for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+          pixels_.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4));
+    }
+    cairo_surface_destroy(s);
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  sim::Rgb At(double x, double y) const {
+    const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+    if (ix < 0 || iy < 0 || ix >= width_ || iy >= height_) return {};
+    const uint32_t p = pixels_[static_cast<size_t>(iy * width_ + ix)];
+    return {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
+  }
+  // Whether a pixel close to the colour lies in the box [x0, x1) x [y0, y1).
+  bool Has(sim::Rgb c, double x0, double y0, double x1, double y1, int tolerance = 12) const {
+    for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
+      for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x)
+        if (Near(At(x, y), c, tolerance)) return true;
+    return false;
+  }
+  static bool Near(sim::Rgb a, sim::Rgb b, int tolerance = 2) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<uint32_t> pixels_;
+};
+
+std::string Show(sim::Rgb c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+// Black of the given alpha over the backdrop.
+sim::Rgb Darkened(sim::Rgb c, int alpha) {
+  auto channel = [alpha](int v) { return static_cast<uint8_t>(std::lround(v * (255.0 - alpha) / 255.0)); };
+  return {channel(c.r), channel(c.g), channel(c.b)};
+}
+
+class PictureTest : public testing::Test {
+ protected:
+  void SetUp() override { folder_ = test_files::FreshFolder("pictures"); }
+  void TearDown() override { fs::remove_all(folder_); }
+  sim::SimOptions Options(sim::SimOptions options = {}) {
+    options.picturesDir = folder_.string();
+    return options;
+  }
+  fs::path folder_;
+};
+
+TEST_F(PictureTest, FuelBarFillAndBackgroundWhereTheFrameDrewThem) {
+  const struct {
+    const char* name;
+    int width;
+    double aspect;
+  } screens[] = {{"16:9", 1920, 16.0 / 9.0}, {"4:3", 1440, 4.0 / 3.0}};
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    const json size = {{"width", screen.width}, {"height", 1080}, {"aspect", screen.aspect}};
+    sim::Sim s(CarScenario({{"fuelLevel", 0.0}}, {{{"engine", "car"}, {"on", false}}, {{"wait", 100}}}, {{"screen", size}}), Options());
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    s.vehicle("car").decorators["CC_fInfluenceDirectThreat"] = 0.5f;
+    const double a = (16.0 / 9.0) / screen.aspect;
+    Fuel.aspectFactor = static_cast<float>(a);
+    s.RunFor(200);
+    ASSERT_TRUE(s.Apply({{"screenshot", "bar"}})) << *s.Error();
+
+    const Picture p(folder_ / "bar.png");
+    ASSERT_EQ(p.width(), screen.width);
+    ASSERT_EQ(p.height(), 1080);
+    // Default bar: left 0.015, centre y 0.99, width 0.14 x a, fill 0.6 of 0.014 high.
+    const double left = 0.015 * screen.width, y = 0.99 * 1080;
+    const double width = 0.14 * a * screen.width;
+    const sim::Rgb fill = {200, 100, 10};
+    EXPECT_TRUE(Picture::Near(p.At(left + width / 4, y), fill)) << Show(p.At(left + width / 4, y));
+    const sim::Rgb background = Darkened(sim::ScreenBackdrop, 120);
+    EXPECT_TRUE(Picture::Near(p.At(left + width * 0.75, y), background)) << Show(p.At(left + width * 0.75, y));
+    // Above the fill, inside the background: the background's colour too.
+    EXPECT_TRUE(Picture::Near(p.At(left + width / 4, y - 0.4 * 0.014 * 1080), background));
+
+    int barPixels = 0, fillPixels = 0;
+    for (int x = 0; x < p.width(); ++x) {
+      barPixels += Picture::Near(p.At(x, y), sim::ScreenBackdrop, 3) ? 0 : 1;
+      fillPixels += Picture::Near(p.At(x, y), fill, 3) ? 1 : 0;
+    }
+    EXPECT_NEAR(barPixels, 268.8, 1.5);  // the same on both screens of the same height
+    EXPECT_NEAR(fillPixels, 134.4, 1.5);
+  }
+}
+
+TEST_F(PictureTest, TextsHelpFeedAndSubtitleInTheirPlaces) {
+  sim::Sim s(json{{"steps", json::array()}}, Options(ProbeOptions()));
+  s.RunFrames(1);
+  int32_t slotA = 0, slotB = 0;
+  OnScript(s, [&] {
+    PostNotification(slotA, "~r~older");
+    PostNotification(slotB, "~b~newer");
+    ShowSubtitle("~g~Subtitle", 5000);
+  });
+  const double textSize = 0.5 * 1080 / 27.0;  // em of scale 0.5, pixels
+  OnScript(s, [&] {
+    SetTextFont(0);
+    SetTextScale(0.0f, 0.5f);
+    SetTextColour(0, 255, 0, 255);
+    SetTextEntry("STRING");
+    AddTextComponentString("GREEN TEXT");
+    DrawText(0.5f, 0.3f);
+    SetTextFont(1);
+    SetTextScale(0.0f, 0.5f);
+    SetTextColour(255, 0, 255, 255);
+    SetTextCentre(true);
+    SetTextEntry("STRING");
+    AddTextComponentString("Centred");
+    DrawText(0.5f, 0.5f);
+    ShowHelpText("Hold ~INPUT_CONTEXT~ to refuel with jerry can.", false);
+  });
+  ASSERT_TRUE(s.Apply({{"screenshot", "texts"}})) << *s.Error();
+  const Picture p(folder_ / "texts.png");
+  const double w = 1920, h = 1080;
+
+  // A text's top-left corner at its position, in its colour; none of it above or left.
+  const sim::Rgb green = {0, 255, 0};
+  EXPECT_TRUE(p.Has(green, 0.5 * w, 0.3 * h, 0.5 * w + 8 * textSize, 0.3 * h + 1.2 * textSize));
+  EXPECT_FALSE(p.Has(green, 0, 0, w, 0.3 * h - 1));
+  EXPECT_FALSE(p.Has(green, 0, 0, 0.5 * w - 1, h));
+  // A centred text spreads to both sides of its position.
+  const sim::Rgb magenta = {255, 0, 255};
+  EXPECT_TRUE(p.Has(magenta, 0.5 * w - 4 * textSize, 0.5 * h, 0.5 * w - 2, 0.5 * h + 1.2 * textSize));
+  EXPECT_TRUE(p.Has(magenta, 0.5 * w + 2, 0.5 * h, 0.5 * w + 4 * textSize, 0.5 * h + 1.2 * textSize));
+
+  // The help box at the top left: dark, white text and a light key cap.
+  const double boxLeft = 0.015 * w, helpTop = 0.015 * h;
+  EXPECT_TRUE(Picture::Near(p.At(boxLeft + 6, helpTop + 6), Darkened(sim::ScreenBackdrop, 191), 3))
+      << Show(p.At(boxLeft + 6, helpTop + 6));
+  EXPECT_TRUE(p.Has({255, 255, 255}, boxLeft, helpTop, boxLeft + 0.3 * h, helpTop + 0.06 * h, 4));
+  EXPECT_TRUE(p.Has({235, 235, 235}, boxLeft, helpTop, boxLeft + 0.3 * h, helpTop + 0.06 * h, 2));
+
+  // The feed above 0.80 of the height, newest lowest: blue in the lower box, red above it.
+  const double feedBottom = 0.80 * h, boxHeight = 0.035 * h;
+  const double feedRight = boxLeft + 0.25 * h;
+  const sim::Rgb red = {224, 50, 50}, blue = {93, 182, 229};
+  EXPECT_TRUE(p.Has(blue, boxLeft, feedBottom - boxHeight, feedRight, feedBottom));
+  EXPECT_FALSE(p.Has(red, boxLeft, feedBottom - boxHeight, feedRight, feedBottom));
+  EXPECT_TRUE(p.Has(red, boxLeft, feedBottom - 2.5 * boxHeight, feedRight, feedBottom - boxHeight));
+  EXPECT_FALSE(p.Has(blue, 0, feedBottom, w, h));
+
+  // The subtitle at the bottom centre.
+  const sim::Rgb subtitleGreen = {114, 204, 114};
+  EXPECT_TRUE(p.Has(subtitleGreen, 0.4 * w, 0.85 * h, 0.6 * w, 0.93 * h));
+  EXPECT_FALSE(p.Has(subtitleGreen, 0, 0, w, 0.85 * h));
+}
+
+TEST_F(PictureTest, AScreenshotBeforeAnyFrameIsAnErrorAndWritesNothing) {
+  sim::Sim s(json{{"steps", {{{"screenshot", "early"}}}}}, Options());
+  EXPECT_FALSE(s.Run());
+  ASSERT_TRUE(s.Error());
+  EXPECT_NE(s.Error()->find("step 1: screenshot \"early\": no frame has been drawn yet"), std::string::npos)
+      << *s.Error();
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(PictureTest, MapShowsStationsFlashingRingsAndTheRoute) {
+  sim::Sim s(json{{"player", {{"pos", {10, 20, 0}}}}}, Options(ProbeOptions()));
+  s.RunFrames(1);
+  int32_t flashing = 0, plain = 0;
+  OnScript(s, [&] {
+    flashing = AddBlipForCoord(310.0f, 220.0f, 0.0f);
+    SetBlipFlashes(flashing, true);
+    SetBlipRoute(flashing, true);
+    SetBlipRouteColour(flashing, 4);
+    plain = AddBlipForCoord(-140.0f, -380.0f, 0.0f);
+  });
+  ASSERT_TRUE(s.Apply({{"map", "stations"}})) << *s.Error();
+  const Picture p(folder_ / "stations.png");
+  const sim::MapView view = sim::ChooseMapView(s.world());
+  ASSERT_EQ(p.width(), view.width);
+
+  struct Station {
+    const char* name;
+    sim::Vec3 pos;
+    bool ringed;
+  };
+  const Station stations[] = {{"flashing", {310, 220, 0}, true}, {"plain", {-140, -380, 0}, false}};
+  for (const Station& st : stations) {
+    SCOPED_TRACE(st.name);
+    double x = 0, y = 0;
+    sim::MapPixel(view, st.pos, x, y);
+    ASSERT_GT(x, 20);
+    ASSERT_LT(x, view.mapSize - 20);
+    ASSERT_GT(y, 20);
+    ASSERT_LT(y, view.mapSize - 20);
+    EXPECT_TRUE(Picture::Near(p.At(x, y), sim::MapStationPump)) << Show(p.At(x, y));
+    const sim::Rgb ring = p.At(x + sim::MapFlashRingRadius, y);
+    EXPECT_EQ(Picture::Near(ring, sim::MapFlashRing), st.ringed) << Show(ring);
+  }
+  // The route from the player to the flashing station, in route colour 4.
+  double x = 0, y = 0;
+  sim::MapPixel(view, {160, 120, 0}, x, y);  // halfway
+  EXPECT_TRUE(Picture::Near(p.At(x, y), {240, 240, 240}, 4)) << Show(p.At(x, y));
+  sim::MapPixel(view, {-65, -180, 0}, x, y);  // halfway to the other: no route
+  EXPECT_FALSE(Picture::Near(p.At(x, y), {240, 240, 240}, 40)) << Show(p.At(x, y));
+
+  // A chosen reach: 350 m from the player to the edges, the flashing station near the right one.
+  ASSERT_TRUE(s.Apply({{"map", "near"}, {"reach", 350}})) << *s.Error();
+  const sim::MapView near = sim::ChooseMapView(s.world(), 350);
+  EXPECT_DOUBLE_EQ(near.pixelsPerMetre, near.mapSize / 700.0);
+  sim::MapPixel(near, {310, 220, 0}, x, y);
+  EXPECT_GT(x, near.mapSize * 0.9);
+  const Picture zoomed(folder_ / "near.png");
+  EXPECT_TRUE(Picture::Near(zoomed.At(x, y), sim::MapStationPump)) << Show(zoomed.At(x, y));
+}
+
+// Where the command line puts the pictures: the folder given, else the trace's.
+TEST_F(PictureTest, CommandLineWritesIntoTheChosenFolder) {
+  const fs::path scenario = folder_ / "scenario.json";
+  test_files::WriteBytes(scenario, R"({"steps": [{"wait": 100}, {"screenshot": "shot"}, {"map": "map.png"}]})");
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    fs::path expected;
+  } cases[] = {
+      {"--screenshots", {"--screenshots", (folder_ / "given").string()}, folder_ / "given"},
+      {"beside the trace", {"--trace", (folder_ / "traced" / "t.jsonl").string()}, folder_ / "traced"},
+  };
+  fs::create_directories(folder_ / "traced");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"tankora-sim", scenario.string(), "-q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    EXPECT_EQ(sim::RunCli(static_cast<int>(argv.size()), argv.data()), 0);
+    EXPECT_EQ(Picture(c.expected / "shot.png").width(), 1920);
+    EXPECT_EQ(Picture(c.expected / "map.png").width(), sim::ChooseMapView(sim::World(30, true)).width);
+  }
+}
+
+}  // namespace
