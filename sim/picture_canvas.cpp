@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -60,8 +61,38 @@ double KeyPadding(double size) { return 0.3 * size; }
 
 bool IsCodeChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+// The text with every byte that is not part of a valid UTF-8 sequence replaced by
+// "?", since cairo draws nothing more once given an invalid string.
+std::string ValidUtf8(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool valid = length > 0 && i + length <= text.size();
+    uint32_t code = length == 1 ? c : c & (0x7Fu >> length);
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      code = code << 6 | (next & 0x3Fu);
+    }
+    // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+    static constexpr uint32_t Least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && code >= Least[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    if (valid) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  return out;
+}
+
 // The text as runs of one style each, with line breaks as runs of "\n".
-std::vector<Piece> ParseMarkup(const std::string& text, const Rgba& plain) {
+std::vector<Piece> ParseMarkup(const std::string& rawText, const Rgba& plain) {
+  const std::string text = ValidUtf8(rawText);
   std::vector<Piece> runs;
   Piece current{{}, plain, false, false, 0, 0};
   auto flush = [&] {
@@ -154,6 +185,8 @@ Canvas::~Canvas() {
 }
 
 void Canvas::WritePng(const std::filesystem::path& file) const {
+  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error("could not draw " + file.string() + ": " + cairo_status_to_string(cairo_status(cr_)));
   cairo_surface_flush(surface_);
   // A name of its own, so two runs writing the same picture never share one.
   std::filesystem::path part = file;

@@ -136,19 +136,20 @@ void RouteLine(cairo_t* cr, double x0, double y0, double x1, double y1, const Rg
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
+// Lines every step metres; counted, so that far-off coordinates whose steps are lost
+// in rounding cannot loop for ever.
 void DrawGrid(cairo_t* cr, const MapView& view, double step) {
   const double half = view.mapSize / 2.0 / view.pixelsPerMetre;
+  const int lines = static_cast<int>(std::min(2 * half / step + 2, 200.0));
+  const double firstX = std::floor((view.centreX - half) / step) * step;
+  const double firstY = std::floor((view.centreY - half) / step) * step;
   SetColour(cr, Grid);
   cairo_set_line_width(cr, 1);
-  for (double m = std::ceil((view.centreX - half) / step) * step; m <= view.centreX + half; m += step) {
+  for (int i = 0; i < lines; ++i) {
     double x = 0, y = 0;
-    MapPixel(view, {static_cast<float>(m), 0, 0}, x, y);
+    MapPixel(view, {static_cast<float>(firstX + i * step), static_cast<float>(firstY + i * step), 0}, x, y);
     cairo_move_to(cr, std::round(x) + 0.5, 0);
     cairo_line_to(cr, std::round(x) + 0.5, view.mapSize);
-  }
-  for (double m = std::ceil((view.centreY - half) / step) * step; m <= view.centreY + half; m += step) {
-    double x = 0, y = 0;
-    MapPixel(view, {0, static_cast<float>(m), 0}, x, y);
     cairo_move_to(cr, 0, std::round(y) + 0.5);
     cairo_line_to(cr, view.mapSize, std::round(y) + 0.5);
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,30 @@ TEST_F(PictureTest, MapShowsStationsFlashingRingsAndTheRoute) {
   EXPECT_GT(x, near.mapSize * 0.9);
   const Picture zoomed(folder_ / "near.png");
   EXPECT_TRUE(Picture::Near(zoomed.At(x, y), sim::MapStationPump)) << Show(zoomed.At(x, y));
+}
+
+// What a faulty plug-in or a far-flung scenario hands the pictures still gives one:
+// non-finite rectangles are left out, broken UTF-8 is shown as "?", and a map far
+// from the origin finishes.
+TEST_F(PictureTest, HostileValuesStillGiveAPicture) {
+  sim::Sim s(json{{"player", {{"pos", {1e30, -1e30, 0}}}}, {"vehicles", {{{"name", "far"}, {"pos", {-3e38, 3e38, 0}}}}}},
+             Options(ProbeOptions()));
+  s.RunFrames(1);
+  OnScript(s, [&] {
+    DrawRect(std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.2f, 0.2f, 255, 0, 0, 255);
+    DrawRect(0.5f, 0.5f, std::numeric_limits<float>::infinity(), 0.2f, 255, 0, 0, 255);
+    DrawRect(0.5f, 0.5f, 0.01f, 0.01f, 0, 0, 255, 9999);
+  });
+  // Straight into the feed: the trace would not take these bytes from a game operation.
+  s.world().notifications.push_back({99, "\xff\xfe ~g~green \xed\xa0\x80 \xc0\xaf", s.Now()});
+  ASSERT_TRUE(s.Apply({{"screenshot", "hostile"}})) << *s.Error();
+  ASSERT_TRUE(s.Apply({{"map", "far"}})) << *s.Error();
+  const Picture p(folder_ / "hostile.png");
+  EXPECT_FALSE(p.Has({255, 0, 0}, 0, 0, p.width(), p.height(), 40));
+  EXPECT_TRUE(Picture::Near(p.At(0.5 * 1920, 0.5 * 1080), {0, 0, 255}));  // alpha cut to 255
+  // The text after the broken bytes is still drawn.
+  EXPECT_TRUE(p.Has({114, 204, 114}, 0, 0.7 * 1080, 0.3 * 1920, 0.8 * 1080));
+  EXPECT_GT(Picture(folder_ / "far.png").width(), 0);
 }
 
 // Where the command line puts the pictures: the folder given, else the trace's.
