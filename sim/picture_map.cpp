@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "picture_canvas.h"
 #include "pictures.h"
@@ -59,15 +60,18 @@ void Text(cairo_t* cr, const std::string& text, double x, double top, double siz
   DrawLayout(cr, layout, x, top, false);
 }
 
-// An arrow pointing up in its own frame, turned to the heading (0 faces north, 90 west).
-void Arrow(cairo_t* cr, double x, double y, float heading, double length, double width, const Rgba& fill) {
+struct Point {
+  double x, y;
+};
+
+// A closed outline given pointing up (north) in its own frame, turned to the heading
+// (0 faces north, 90 west) and placed at (x, y).
+void TurnedShape(cairo_t* cr, double x, double y, float heading, std::initializer_list<Point> outline,
+                 const Rgba& fill) {
   cairo_save(cr);
   cairo_translate(cr, x, y);
   cairo_rotate(cr, -static_cast<double>(heading) * Pi / 180.0);
-  cairo_move_to(cr, 0, -length / 2);
-  cairo_line_to(cr, width / 2, length / 2);
-  cairo_line_to(cr, 0, length / 3);
-  cairo_line_to(cr, -width / 2, length / 2);
+  for (const Point& p : outline) cairo_line_to(cr, p.x, p.y);
   cairo_close_path(cr);
   SetColour(cr, fill);
   cairo_fill_preserve(cr);
@@ -77,23 +81,14 @@ void Arrow(cairo_t* cr, double x, double y, float heading, double length, double
   cairo_restore(cr);
 }
 
-// A car from above: a body with a pointed nose, turned to the heading.
+// The player on foot: an arrow.
+void Arrow(cairo_t* cr, double x, double y, float heading, const Rgba& fill) {
+  TurnedShape(cr, x, y, heading, {{0, -12}, {9, 12}, {0, 8}, {-9, 12}}, fill);
+}
+
+// A car from above: a body with a pointed nose.
 void Car(cairo_t* cr, double x, double y, float heading, const Rgba& fill) {
-  cairo_save(cr);
-  cairo_translate(cr, x, y);
-  cairo_rotate(cr, -static_cast<double>(heading) * Pi / 180.0);
-  cairo_move_to(cr, 0, -16);
-  cairo_line_to(cr, 8, -8);
-  cairo_line_to(cr, 8, 13);
-  cairo_line_to(cr, -8, 13);
-  cairo_line_to(cr, -8, -8);
-  cairo_close_path(cr);
-  SetColour(cr, fill);
-  cairo_fill_preserve(cr);
-  SetColour(cr, Outline);
-  cairo_set_line_width(cr, 1.5);
-  cairo_stroke(cr);
-  cairo_restore(cr);
+  TurnedShape(cr, x, y, heading, {{0, -16}, {8, -8}, {8, 13}, {-8, 13}, {-8, -8}}, fill);
 }
 
 // A fuel pump on a round badge; the pump's body covers the station's own pixel.
@@ -203,7 +198,7 @@ void Legend(cairo_t* cr, const MapView& view, const World& w, const std::string&
     Text(cr, label, x + 48, y - 10, 17, Label);
     y += 52;
   };
-  Arrow(cr, iconX, y, 0, 24, 18, PlayerColour);
+  Arrow(cr, iconX, y, 0, PlayerColour);
   row("the player, on foot");
   Car(cr, iconX, y, 0, PlayerColour);
   row("the player's vehicle");
@@ -283,7 +278,7 @@ void WriteMapPicture(const World& w, const std::string& title, const std::filesy
     MapPixel(view, b.pos, bx, by);
     PumpIcon(cr, bx, by, b.flashes);
   }
-  if (!seat && FinitePos(player)) Arrow(cr, px, py, w.player.heading, 24, 18, PlayerColour);
+  if (!seat && FinitePos(player)) Arrow(cr, px, py, w.player.heading, PlayerColour);
   ScaleBar(cr, view, scale);
   cairo_restore(cr);
 
