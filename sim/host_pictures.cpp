@@ -9,6 +9,8 @@
 
 namespace sim {
 
+namespace {
+
 // The folder given, else the trace file's, else the current one.
 std::filesystem::path PictureFolder(const SimOptions& options) {
   if (!options.picturesDir.empty()) return options.picturesDir;
@@ -18,6 +20,8 @@ std::filesystem::path PictureFolder(const SimOptions& options) {
   }
   return ".";
 }
+
+}  // namespace
 
 void Host::TakePicture(const std::string& kind, const nlohmann::json& step) {
   const std::string name = step.at(kind).get<std::string>();
