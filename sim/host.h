@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "menu_timeline.h"
 #include "ops_table.h"
 #include "pour_report.h"
 #include "scenario.h"
@@ -174,7 +175,7 @@ class Host {
   std::map<int32_t, Blip> reportedBlips_;
   std::optional<std::string> reportedHelp_;
   std::optional<std::string> reportedSubtitle_;
-  std::optional<std::string> reportedMenuTitle_;
+  MenuTimeline menuTimeline_;
   int32_t reportedCash_[3] = {0, 0, 0};
   // A run of cash changes: reported once a second while it lasts, then as a total.
   struct CashRun {

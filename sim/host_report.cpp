@@ -133,17 +133,8 @@ void Host::NoteWorldChanges() {
     reportedSubtitle_ = w.subtitle;
   }
 
-  // The menu: its title row is the text drawn in font 1.
-  std::optional<std::string> title;
-  for (const DrawnText& t : w.lastFrame.texts)
-    if (t.state.font == 1) title = t.text;
-  if (title != reportedMenuTitle_) {
-    if (title)
-      Note("menu: " + *title);
-    else
-      Note("menu closed");
-    reportedMenuTitle_ = title;
-  }
+  menuTimeline_.Observe(
+      w, now_, [this] { return SettingsBytes(); }, [this](const std::string& line) { Note(line); });
 
   // Cash: a line a second while it changes, then the run's total once it has been
   // still for a second.

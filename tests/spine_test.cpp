@@ -93,9 +93,9 @@ TEST(MenuKey, LostKeyUpCountsAsHeldForFiveSeconds) {
 }
 
 TEST(MenuKey, KeyIsIgnoredFor200MsAfterTheMenuReturns) {
-  // A tap opens (and, while the menu has no pages, at once closes) the menu. A second
-  // press 20 ms later is first seen when the grace ends, so its 230 ms read as a short
-  // press, not as a hold that toggles the bar.
+  // A tap opens the menu; a second press 20 ms later is back (any F-key is), which
+  // the page reads 150 ms after opening. The press is released within the 200 ms
+  // after the menu returns, so it neither opens the menu again nor toggles the bar.
   sim::Sim s(DrivingScenario({{{"wait", 500}},
                               {{"tap", "F11"}, {"ms", 100}},
                               {{"wait", 20}},
@@ -104,6 +104,7 @@ TEST(MenuKey, KeyIsIgnoredFor200MsAfterTheMenuReturns) {
   ASSERT_TRUE(s.Run()) << s.Error().value_or("");
   EXPECT_EQ(Config.isBarDisplayed, 1);
   EXPECT_GT(BarRectsAfter(s, s.Now() - 100), 0u);
+  EXPECT_TRUE(s.world().lastFrame.texts.empty()) << "the menu opened again";
 }
 
 TEST(Keyboard, CodesOf255AndAboveChangeNothing) {

@@ -88,6 +88,6 @@ bool SaveSettings() {
 void LoadAll() {
   LoadSettings();
   blipName = Config.noteBlip;
-  // The menu's description texts join here with the menu.
+  // The menu's description texts are constant (ui/menu_pages.cpp): nothing to build.
   LoadStations(SettingsFilePath());
 }
