@@ -1,0 +1,564 @@
+// The in-game menu through the headless host: opening, drawing, navigation and its
+// timing, value steps and their texts, saving on back, the pages' reactions, and the
+// station commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "config/settings_file.h"
+#include "core/loop.h"
+#include "fuel/fuel_state.h"
+#include "fuel_support.h"
+#include "stations/station_table.h"
+#include "test_files.h"
+#include "ui/menu.h"
+#include "ui/menu_items.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace fuel_test;
+
+constexpr const char* MainTitle = "Tankora v1.0";
+constexpr const char* NotSaved = "Settings could not be saved to DrelinTankora.ini.";
+
+// The player sits in a car with a running engine, so the fuel tick and the bar run.
+json MenuScenario(json extra = json::object()) {
+  return CarScenario({{"engine", true}, {"fuelLevel", 60.0}, {"pos", {300, 0, 0}}}, json::array(), std::move(extra));
+}
+
+// Runs the scenario's own steps (getting into the car) first.
+void Step(sim::Sim& s, json step) {
+  if (s.StepsLeft() > 0) {
+    ASSERT_TRUE(s.Run()) << s.Error().value_or("");
+  }
+  ASSERT_TRUE(s.Apply(step)) << s.Error().value_or("");
+}
+void Wait(sim::Sim& s, uint32_t ms) { Step(s, {{"wait", ms}}); }
+void Key(sim::Sim& s, const char* key, bool down) { Step(s, {{"key", key}, {"down", down}}); }
+// A tap shorter than any row's step pause but the fastest, then time for the page to
+// read input again.
+void Tap(sim::Sim& s, const char* key) {
+  Step(s, {{"tap", key}, {"ms", 30}});
+  Wait(s, 170);
+}
+
+// Opens the menu with a tap of F11 and waits out the page's opening pause.
+void Open(sim::Sim& s) {
+  Wait(s, 100);
+  Tap(s, "F11");
+  Wait(s, 100);
+}
+
+// What the last frame shows of the menu.
+struct MenuScreen {
+  std::optional<std::string> title;
+  std::vector<std::pair<std::string, std::string>> rows;  // label, value
+  std::string selected;
+  std::vector<std::string> panel;
+};
+
+bool IsBlack(const int32_t (&c)[4]) { return c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 255; }
+
+MenuScreen Screen(const sim::Sim& s) {
+  MenuScreen screen;
+  const auto& texts = s.world().lastFrame.texts;
+  const float w = static_cast<float>(s.world().screenWidth);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const auto& t = texts[i];
+    if (t.state.font == 1) {
+      screen.title = t.text;
+      ++i;  // its empty value
+    } else if (t.x * w > 240.0f) {
+      screen.panel.push_back(t.text);
+    } else if (i + 1 < texts.size()) {
+      screen.rows.emplace_back(t.text, texts[i + 1].text);
+      if (IsBlack(t.state.colour)) screen.selected = t.text;
+      ++i;
+    }
+  }
+  return screen;
+}
+
+std::string ValueOf(const sim::Sim& s, const std::string& label) {
+  for (const auto& [l, v] : Screen(s).rows)
+    if (l == label) return v;
+  return "<no row " + label + ">";
+}
+
+// Moves the selection down to the row with the label.
+void Select(sim::Sim& s, const std::string& label) {
+  for (int i = 0; i < 8 && Screen(s).selected != label; ++i) Tap(s, "NUMPAD2");
+  ASSERT_EQ(Screen(s).selected, label);
+}
+
+// Opens the menu and enters the sub-page behind the main page's row.
+void OpenPage(sim::Sim& s, const std::string& mainRow) {
+  Open(s);
+  Select(s, mainRow);
+  Tap(s, "NUMPAD5");
+  Wait(s, 100);
+}
+
+size_t SoundsAfter(const sim::Sim& s, uint32_t t) {
+  return static_cast<size_t>(std::count_if(s.world().sounds.begin(), s.world().sounds.end(),
+                                           [&](const sim::Sound& sound) { return sound.t >= t; }));
+}
+
+std::vector<std::string> Feed(const sim::Sim& s) {
+  std::vector<std::string> out;
+  for (const auto& n : s.world().notifications) out.push_back(n.text);
+  return out;
+}
+
+// ---- value texts ----
+
+struct TextCase {
+  MenuKind kind;
+  int32_t value;
+  const char* text;
+};
+
+TEST(MenuValueText, EveryKindAndTheSpecialFallback) {
+  const TextCase cases[] = {
+      {MenuKind::Plain, -5, "-5"},           {MenuKind::Plain, 1000, "1000"},
+      {MenuKind::Bool, 0, "[OFF]"},          {MenuKind::Bool, 1, "[ON]"},
+      {MenuKind::Bool, 2, "SPECIAL"},        {MenuKind::Bool, -1, "SPECIAL"},
+      {MenuKind::FunctionKey, 9, "F9"},      {MenuKind::FunctionKey, 12, "F12"},
+      {MenuKind::Blips, 0, "[OFF]"},         {MenuKind::Blips, 1, "[ON]"},
+      {MenuKind::Blips, 2, "[AUTO]"},        {MenuKind::Blips, 3, "SPECIAL"},
+      {MenuKind::Blips, -1, "SPECIAL"},      {MenuKind::RefuelTrigger, 0, "[AUTO]"},
+      {MenuKind::RefuelTrigger, 1, "[ONCE]"}, {MenuKind::RefuelTrigger, 2, "[HOLD]"},
+      {MenuKind::RefuelTrigger, 3, "SPECIAL"}, {MenuKind::RefuelTrigger, -1, "SPECIAL"},
+      {MenuKind::E12, 1, "1.2"},             {MenuKind::Minutes, -3, "0.56min"},
+      {MenuKind::Minutes, 10, "6.8min"},     {MenuKind::Minutes, 24, "100min"},
+      {MenuKind::Price, -12, "0.1 $/l"},     {MenuKind::Price, 0, "1 $/l"},
+      {MenuKind::Price, 24, "100 $/l"},      {MenuKind::TenSeconds, 0, "[OFF]"},
+      {MenuKind::TenSeconds, 3, "30s"},      {MenuKind::TenSeconds, 12, "120s"},
+      {MenuKind::Nothing, 1, ""},
+  };
+  ResetSettings();
+  for (const TextCase& c : cases) {
+    Config.barX = c.value;
+    const MenuItem item = {"row", c.kind, &Settings::barX, 0, 1, 1, 0};
+    EXPECT_EQ(ItemValueText(item), c.text) << "kind " << static_cast<int>(c.kind) << ", value " << c.value;
+  }
+  // An action row shows nothing whatever the scratch integer holds.
+  MenuScratch = 7;
+  EXPECT_EQ(ItemValueText({"row", MenuKind::Nothing, nullptr, 0, 1, 1, 0}), "");
+  MenuScratch = 0;
+}
+
+// The text of E12[r] x 10^q written out by hand: the mantissa's two digits with the
+// point moved, no trailing zeros after it.
+std::string ExpectedE12Text(int32_t n) {
+  static const char* const digits[12] = {"10", "12", "15", "18", "22", "27", "33", "39", "47", "56", "68", "82"};
+  const int32_t q = n >= 0 ? n / 12 : -((-n + 11) / 12);
+  const std::string d = digits[n - q * 12];
+  std::string text;
+  if (q >= 1) {
+    text = d + std::string(static_cast<size_t>(q - 1), '0');
+  } else {
+    text = q == 0 ? d.substr(0, 1) + "." + d.substr(1) : "0." + std::string(static_cast<size_t>(-q - 1), '0') + d;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
+}
+
+TEST(MenuValueText, E12TextsHideTheSinglePrecisionNoiseOverTheMenusRange) {
+  for (int32_t n = -12; n <= 24; ++n) EXPECT_EQ(FormatE12Text(n), ExpectedE12Text(n)) << "index " << n;
+  // Past the range the noise shows: 120.0000076... rounds to six decimals.
+  EXPECT_EQ(FormatE12Text(25), "120.000008");
+}
+
+// ---- opening and drawing ----
+
+TEST(MenuOpening, OpensOnATapNotOnAHold) {
+  sim::Sim s(MenuScenario());
+  Wait(s, 100);
+  Step(s, {{"tap", "F11"}, {"ms", 300}});
+  Wait(s, 300);
+  EXPECT_FALSE(Screen(s).title) << "a hold toggles the bar and opens nothing";
+  Tap(s, "F11");
+  EXPECT_EQ(Screen(s).title, MainTitle);
+  EXPECT_EQ(Screen(s).selected, "Mod");
+  EXPECT_TRUE(Loop.menuOpen);
+}
+
+TEST(MenuOpening, InputHeldWhenAPageOpensWaits150Ms) {
+  sim::Sim s(MenuScenario({{"frameMs", 10}}));
+  Wait(s, 100);
+  Key(s, "NUMPAD2", true);
+  Step(s, {{"tap", "F11"}, {"ms", 50}});
+  Wait(s, 10);  // the frame that sees the release opens the page
+  ASSERT_EQ(Screen(s).title, MainTitle);
+  Wait(s, 140);
+  EXPECT_EQ(Screen(s).selected, "Mod") << "140 ms after opening";
+  Wait(s, 20);
+  EXPECT_EQ(Screen(s).selected, "Menu Key") << "160 ms after opening";
+}
+
+TEST(MenuDrawing, RowsPanelAndScalesFollowTheScreenHeight) {
+  for (const int32_t height : {900, 1080}) {
+    SCOPED_TRACE(height);
+    sim::Sim s(MenuScenario({{"screen", {{"width", 1600}, {"height", height}}}}));
+    Open(s);
+    const float w = 1600.0f;
+    const float h = static_cast<float>(height);
+    const auto& texts = s.world().lastFrame.texts;
+    // Title, eight rows and the five lines of the selected "Mod" row's panel.
+    ASSERT_EQ(texts.size(), 2u + 16u + 5u);
+    EXPECT_EQ(texts[0].text, MainTitle);
+    EXPECT_FLOAT_EQ(texts[0].state.scale, 0.7f * 900.0f / h);
+    EXPECT_FLOAT_EQ(texts[0].x, 15.0f / w);
+    EXPECT_FLOAT_EQ(texts[0].y, 12.0f / h + 0.06f * 45.5f / h);
+    EXPECT_FLOAT_EQ(texts[2].state.scale, 0.37f * 900.0f / h) << "the selected row";
+    EXPECT_FLOAT_EQ(texts[4].state.scale, 0.35f * 900.0f / h);
+    EXPECT_FLOAT_EQ(texts[5].x, 165.0f / w) << "the value column";
+    EXPECT_FLOAT_EQ(texts[5].y, (60.0f + 32.725f) / h + 0.06f * 29.75f / h);
+    EXPECT_EQ(texts[5].text, "F11");
+    EXPECT_EQ(texts[18].text, "Enable/Disable the entire mod.");
+    EXPECT_FLOAT_EQ(texts[19].y, (60.0f + 22.75f) / h + 0.06f * 22.75f / h);
+    EXPECT_EQ(texts[19].text, "") << "empty panel lines are drawn too";
+
+    // Rectangles: title, rows, the fuel bar's two (drawn by the frame step), panel.
+    const auto& rects = s.world().lastFrame.rects;
+    ASSERT_EQ(rects.size(), 1u + 8u + 2u + 5u);
+    const auto expectRect = [&](const sim::DrawnRect& r, float left, float top, float width, float rowHeight,
+                                std::array<int32_t, 4> colour) {
+      EXPECT_FLOAT_EQ(r.x, left / w + 0.5f * width / w);
+      EXPECT_FLOAT_EQ(r.y, top / h + 0.5f * rowHeight / h);
+      EXPECT_FLOAT_EQ(r.width, width / w);
+      EXPECT_FLOAT_EQ(r.height, rowHeight / h);
+      EXPECT_EQ((std::array<int32_t, 4>{r.colour[0], r.colour[1], r.colour[2], r.colour[3]}), colour);
+    };
+    expectRect(rects[0], 5, 12, 230, 45.5f, {0, 0, 0, 255});
+    expectRect(rects[1], 5, 60, 230, 29.75f, {235, 235, 235, 255});
+    expectRect(rects[8], 5, 60 + 7 * 32.725f, 230, 29.75f, {80, 80, 80, 235});
+    expectRect(rects[11], 240, 60, 500, 22.75f, {0, 0, 0, 160});
+    expectRect(rects[15], 240, 60 + 4 * 22.75f, 500, 22.75f, {0, 0, 0, 160});
+  }
+}
+
+TEST(MenuDrawing, EachTextIsOneFullTextCommandAndTheScreenIsReadOncePerFrame) {
+  sim::Sim s(MenuScenario());
+  Open(s);
+  const uint32_t frame = s.Frame() - 1;
+  std::vector<std::string> ops;  // from the frame's first text on
+  size_t resolutions = 0;
+  for (const json& line : s.Trace()) {
+    if (!line.contains("op") || line["f"] != frame) continue;
+    const std::string op = line["op"];
+    if (op == "GetScreenResolution") ++resolutions;
+    if (op == "SetTextFont" || !ops.empty()) ops.push_back(op);
+  }
+  ops.resize(std::min<size_t>(ops.size(), 9));
+  EXPECT_EQ(resolutions, 1u);
+  EXPECT_EQ(ops, (std::vector<std::string>{"SetTextFont", "SetTextScale", "SetTextColour", "SetTextCentre",
+                                           "SetTextDropShadow", "SetTextEdge", "SetTextEntry",
+                                           "AddTextComponentString", "DrawText"}));
+  // The 18 controls, in order, in every page frame.
+  EXPECT_EQ(s.world().lastFrame.disabledControls,
+            (std::vector<int32_t>{21, 114, 73, 199, 24, 257, 263, 264, 140, 141, 142, 80, 27, 85, 119, 19, 74, 48}));
+}
+
+TEST(MenuDrawing, PanelOnlyForRowsWithADescription) {
+  sim::Sim s(MenuScenario());
+  OpenPage(s, "Fuel Indicator");
+  ASSERT_EQ(Screen(s).title, "Fuel Indicator");
+  EXPECT_EQ(Screen(s).panel.size(), 5u) << "Share Data";
+  Select(s, "Bar Pos X");
+  EXPECT_TRUE(Screen(s).panel.empty());
+  EXPECT_EQ(s.world().lastFrame.rects.size(), 1u + 6u + 2u) << "title, rows and the fuel bar";
+}
+
+// ---- navigation ----
+
+TEST(MenuNavigation, UpAndDownWrapAndBothTogetherStay) {
+  sim::Sim s(MenuScenario());
+  Open(s);
+  Tap(s, "NUMPAD8");
+  EXPECT_EQ(Screen(s).selected, "Fuel Stations") << "up from row 0";
+  Tap(s, "NUMPAD2");
+  EXPECT_EQ(Screen(s).selected, "Mod") << "down from the last row";
+  Key(s, "NUMPAD8", true);
+  Key(s, "NUMPAD2", true);
+  const uint32_t pressed = s.Now();
+  Wait(s, 100);
+  EXPECT_EQ(Screen(s).selected, "Mod");
+  EXPECT_EQ(SoundsAfter(s, pressed), 2u) << "one sound for each move";
+}
+
+TEST(MenuNavigation, HoldingMovesARowEvery150Ms) {
+  sim::Sim s(MenuScenario({{"frameMs", 2}}));
+  Open(s);
+  Key(s, "NUMPAD2", true);
+  const uint32_t pressed = s.Now();
+  Wait(s, 1000);
+  std::vector<uint32_t> times;
+  for (const sim::Sound& sound : s.world().sounds)
+    if (sound.t >= pressed) times.push_back(sound.t - pressed);
+  ASSERT_GE(times.size(), 6u);
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 150u);
+  EXPECT_EQ(Screen(s).selected, "Fuel Stations") << "seven moves";
+}
+
+TEST(MenuNavigation, GameControlsWorkAsTheNumPad) {
+  sim::Sim s(MenuScenario());
+  Open(s);
+  Step(s, {{"press", 173}});
+  Wait(s, 100);
+  EXPECT_EQ(Screen(s).selected, "Menu Key");
+  Step(s, {{"press", 175}, {"ms", 50}});
+  Wait(s, 100);
+  EXPECT_EQ(ValueOf(s, "Menu Key"), "F12");
+  Step(s, {{"press", 174}, {"ms", 50}});
+  Wait(s, 100);
+  EXPECT_EQ(ValueOf(s, "Menu Key"), "F11");
+  Step(s, {{"press", 172}});
+  Wait(s, 100);
+  EXPECT_EQ(Screen(s).selected, "Mod");
+  Select(s, "Realism");
+  Step(s, {{"press", 201}});
+  Wait(s, 100);
+  EXPECT_EQ(Screen(s).title, "Realism");
+  Step(s, {{"press", 202}});
+  Wait(s, 100);
+  EXPECT_EQ(Screen(s).title, MainTitle);
+  Step(s, {{"press", 202}});
+  Wait(s, 100);
+  EXPECT_FALSE(Screen(s).title);
+}
+
+TEST(MenuNavigation, AnyFunctionKeyGoesBackAndABackStillHeldClosesTheMenu) {
+  {
+    sim::Sim s(MenuScenario());
+    OpenPage(s, "Realism");
+    ASSERT_EQ(Screen(s).title, "Realism");
+    Tap(s, "F3");
+    EXPECT_EQ(Screen(s).title, MainTitle) << "a short back leaves one page";
+    Wait(s, 300);
+    EXPECT_EQ(Screen(s).title, MainTitle);
+  }
+  {
+    sim::Sim s(MenuScenario());
+    OpenPage(s, "Low Fuel Behavior");
+    ASSERT_EQ(Screen(s).title, "Low fuel");
+    Step(s, {{"tap", "NUMPAD0"}, {"ms", 200}});
+    Wait(s, 100);
+    EXPECT_FALSE(Screen(s).title) << "still held 150 ms after the sub-page returned";
+    EXPECT_FALSE(Loop.menuOpen);
+  }
+}
+
+TEST(MenuNavigation, EachPageKeepsItsRowUntilTheNextLoad) {
+  sim::Sim s(MenuScenario());
+  Open(s);
+  Select(s, "Fuel Time");
+  Tap(s, "NUMPAD0");
+  ASSERT_FALSE(Screen(s).title);
+  Wait(s, 300);
+  Open(s);
+  EXPECT_EQ(Screen(s).selected, "Fuel Time");
+  sim::Sim fresh(MenuScenario());
+  Open(fresh);
+  EXPECT_EQ(Screen(fresh).selected, "Mod");
+}
+
+// ---- value steps ----
+
+TEST(MenuSteps, WrapAtTheBoundsAndRightWinsOverLeft) {
+  sim::Sim s(MenuScenario({{"ini", "[GENERAL]\r\nfuelTime=24\r\nshowBlips=0\r\n"}}));
+  Open(s);
+  Select(s, "Fuel Time");
+  EXPECT_EQ(ValueOf(s, "Fuel Time"), "100min");
+  Tap(s, "NUMPAD6");
+  EXPECT_EQ(ValueOf(s, "Fuel Time"), "0.56min") << "right at max";
+  Tap(s, "NUMPAD4");
+  EXPECT_EQ(ValueOf(s, "Fuel Time"), "100min") << "left at min";
+  Select(s, "Blips on Map");
+  Tap(s, "NUMPAD4");
+  EXPECT_EQ(ValueOf(s, "Blips on Map"), "[AUTO]");
+  Key(s, "NUMPAD4", true);
+  Key(s, "NUMPAD6", true);
+  Wait(s, 100);
+  EXPECT_EQ(ValueOf(s, "Blips on Map"), "[OFF]") << "right and left together step right";
+}
+
+TEST(MenuSteps, AValueOutOfItsBoundsStepsFromWhereItStands) {
+  // barH 80 is a valid setting, but the menu's row ends at 50.
+  sim::Sim s(MenuScenario({{"ini", "[BAR]\r\nbarH=80\r\n"}}));
+  OpenPage(s, "Fuel Indicator");
+  Select(s, "Bar Height");
+  Tap(s, "NUMPAD4");
+  EXPECT_EQ(ValueOf(s, "Bar Height"), "79");
+  Tap(s, "NUMPAD6");
+  EXPECT_EQ(ValueOf(s, "Bar Height"), "0") << "right from above max gives min";
+}
+
+struct RateCase {
+  const char* page;  // main row that opens it, or none for the main page
+  const char* row;
+  uint32_t frameMs;
+  uint32_t gapMs;
+};
+
+TEST(MenuSteps, HeldStepsFollowTheRowsRateButNeverTwiceAFrame) {
+  const RateCase cases[] = {
+      {nullptr, "Mod", 2, 200},
+      {nullptr, "Fuel Time", 2, 100},
+      {"Fuel Indicator", "Bar Pos X", 2, 20},
+      {"Fuel Indicator", "Bar Pos X", 50, 50},
+      {"Fuel Indicator", "Bar Height", 2, 50},
+  };
+  for (const RateCase& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + ", frames of " + std::to_string(c.frameMs) + " ms");
+    sim::Sim s(MenuScenario({{"frameMs", c.frameMs}}));
+    if (c.page) OpenPage(s, c.page); else Open(s);
+    Select(s, c.row);
+    Wait(s, 200);
+    Key(s, "NUMPAD6", true);
+    const uint32_t pressed = s.Now();
+    Wait(s, 700);
+    std::vector<uint32_t> times;
+    for (const sim::Sound& sound : s.world().sounds)
+      if (sound.t >= pressed) times.push_back(sound.t);
+    ASSERT_GE(times.size(), 4u);
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], c.gapMs);
+  }
+}
+
+TEST(MenuSteps, ActionRowsStepTheScratchAndWaitASecond) {
+  sim::Sim s(MenuScenario({{"frameMs", 10}}));
+  Open(s);
+  Select(s, "Realism");
+  Wait(s, 200);
+  const Settings before = Config;
+  Key(s, "NUMPAD6", true);
+  const uint32_t pressed = s.Now();
+  Wait(s, 2500);
+  std::vector<uint32_t> times;
+  for (const sim::Sound& sound : s.world().sounds)
+    if (sound.t >= pressed) times.push_back(sound.t - pressed);
+  EXPECT_EQ(times, (std::vector<uint32_t>{0, 1000, 2000}));
+  EXPECT_EQ(ValueOf(s, "Realism"), "");
+  EXPECT_EQ(Config.isActive, before.isActive);
+  EXPECT_EQ(Config.fuelTime, before.fuelTime);
+  EXPECT_EQ(Screen(s).title, MainTitle);
+}
+
+// ---- back and saving ----
+
+TEST(MenuSaving, AStepAndBackInOneInputStepSaveTheNewValue) {
+  sim::Sim s(MenuScenario());
+  Open(s);
+  Select(s, "Fuel Time");
+  Key(s, "NUMPAD6", true);
+  Key(s, "NUMPAD0", true);
+  Wait(s, 50);
+  EXPECT_FALSE(Screen(s).title);
+  EXPECT_EQ(Config.fuelTime, 9);
+  EXPECT_NE(s.SettingsBytes().value_or("").find("fuelTime=9;"), std::string::npos);
+}
+
+TEST(MenuSaving, EveryBackSavesAndAFailedSaveIsToldOncePerSave) {
+  sim::Sim s(MenuScenario());
+  fs::create_directories(s.SettingsPath() / "in the way");
+  OpenPage(s, "Realism");
+  Tap(s, "NUMPAD0");
+  EXPECT_EQ(Feed(s), std::vector<std::string>{NotSaved});
+  Wait(s, 100);
+  Tap(s, "NUMPAD0");
+  ASSERT_FALSE(Screen(s).title);
+  EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, NotSaved).size(), 2u) << "one message for each of two saves";
+  EXPECT_NE(s.Timeline().find("settings not saved"), std::string::npos) << s.Timeline();
+}
+
+// ---- the pages' reactions ----
+
+TEST(MenuPages, SwitchedOffTheMenuStillWorksWithoutFuelTickOrBar) {
+  sim::Sim s(MenuScenario({{"ini", "[GENERAL]\r\nisActive=0\r\n"}}));
+  Open(s);
+  ASSERT_EQ(ValueOf(s, "Mod"), "[OFF]");
+  Select(s, "Fuel Time");
+  Tap(s, "NUMPAD6");
+  EXPECT_EQ(ValueOf(s, "Fuel Time"), "5.6min");
+  EXPECT_TRUE(s.Calls("PlayerId").empty()) << "no fuel tick";
+  EXPECT_EQ(s.world().lastFrame.rects.size(), 1u + 8u + 5u) << "menu only, no fuel bar";
+}
+
+TEST(MenuPages, ModOffStopsTheFuelTickAndOnReReadsTheFile) {
+  sim::Sim s(MenuScenario({{"ini", "[GENERAL]\r\nfuelTime=10\r\n"}}));
+  Open(s);
+  Select(s, "Fuel Time");
+  Tap(s, "NUMPAD6");
+  ASSERT_EQ(Config.fuelTime, 11);
+  Tap(s, "NUMPAD8");
+  Tap(s, "NUMPAD8");
+  Tap(s, "NUMPAD6");
+  ASSERT_EQ(ValueOf(s, "Mod"), "[OFF]");
+  const size_t ticks = s.Calls("PlayerId").size();
+  Wait(s, 500);
+  EXPECT_EQ(s.Calls("PlayerId").size(), ticks) << "no fuel tick while off";
+  Wait(s, 200);
+  Tap(s, "NUMPAD6");
+  EXPECT_EQ(ValueOf(s, "Mod"), "[ON]");
+  EXPECT_EQ(ValueOf(s, "Fuel Time"), "6.8min") << "the unsaved change gives way to the file";
+  EXPECT_EQ(Config.isActive, 1);
+  Wait(s, 200);
+  EXPECT_GT(s.Calls("PlayerId").size(), ticks);
+}
+
+TEST(MenuPages, TheBarMovesWhileBarPosXIsHeld) {
+  sim::Sim s(MenuScenario());
+  OpenPage(s, "Fuel Indicator");
+  Select(s, "Bar Pos X");
+  Wait(s, 200);
+  // The bar's background: black at alpha 120, left edge at barLeft.
+  const auto barLeft = [&] {
+    for (const sim::DrawnRect& r : s.world().lastFrame.rects)
+      if (r.colour[3] == 120) return r.x - r.width * 0.5f;
+    return -1.0f;
+  };
+  EXPECT_NEAR(barLeft(), 0.015f, 1e-6f);
+  Key(s, "NUMPAD6", true);
+  std::vector<float> lefts;
+  for (int i = 0; i < 6; ++i) {
+    Wait(s, 32);
+    lefts.push_back(barLeft());
+  }
+  for (size_t i = 1; i < lefts.size(); ++i) EXPECT_NEAR(lefts[i] - lefts[i - 1], 0.001f, 1e-5f);
+  EXPECT_EQ(ValueOf(s, "Bar Pos X"), std::to_string(Config.barX));
+}
+
+// ---- timeline ----
+
+TEST(MenuTimeline, ReadsLikeTheScreen) {
+  const sim::Scenario scenario = sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/menu_story.json");
+  sim::Sim s(scenario);
+  ASSERT_TRUE(s.Run()) << s.Error().value_or("");
+  const std::string timeline = s.Timeline();
+  size_t at = 0;
+  for (const char* line : {"menu opened", "menu page \"Tankora v1.0\"", "menu row \"Mod\" [ON]",
+                           "menu row \"Fuel Time\" 4.7min", "menu \"Fuel Time\": 4.7min -> 5.6min",
+                           "menu row \"Fuel Stations\"", "menu page \"Fuel stations\"", "menu row \"Create Here\"",
+                           "\"Gas station created.\"", "settings saved: fuelTime 8 -> 9", "menu page \"Tankora v1.0\"",
+                           "settings saved\n", "menu closed"}) {
+    const size_t found = timeline.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << at << " in\n" << timeline;
+    at = found;
+  }
+  EXPECT_EQ(s.world().blips.size(), 1u);
+  EXPECT_NE(s.SettingsBytes().value_or("").find("coords00="), std::string::npos);
+}
+
+}  // namespace
