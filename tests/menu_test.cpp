@@ -374,6 +374,45 @@ TEST(MenuNavigation, EachPageKeepsItsRowUntilTheNextLoad) {
   EXPECT_EQ(Screen(fresh).selected, "Mod");
 }
 
+TEST(MenuNavigation, ANewMenuKeyOpensTheMenuOnceItHasClosed) {
+  sim::Sim s(MenuScenario());
+  Open(s);
+  Select(s, "Menu Key");
+  for (int i = 0; i < 6; ++i) Tap(s, "NUMPAD4");
+  ASSERT_EQ(ValueOf(s, "Menu Key"), "F5");
+  Tap(s, "F5");
+  ASSERT_FALSE(Screen(s).title) << "inside the menu every F-key is back";
+  Wait(s, 300);
+  Tap(s, "F11");
+  EXPECT_FALSE(Screen(s).title);
+  Wait(s, 300);
+  Tap(s, "F5");
+  EXPECT_EQ(Screen(s).title, MainTitle);
+}
+
+TEST(MenuNavigation, APageOpenedJustBeforeTheTickCountWrapsStillReadsInput) {
+  // The page's pause ends 150 ms after it began. Started at 16 neighbouring ticks, at
+  // least one run has that end fall after the last frame before the wrap, where a
+  // comparison with the wrapped sum would wait for the count to come round again.
+  constexpr uint64_t Wrap = uint64_t{1} << 32;
+  bool isCovered = false;
+  for (uint32_t k = 0; k < 16; ++k) {
+    SCOPED_TRACE(k);
+    sim::Sim s(MenuScenario({{"startTick", static_cast<uint32_t>(Wrap - 300 - k)}}));
+    Open(s);
+    const auto titles = CallsWith(s, "SetTextFont", 0, 1);
+    ASSERT_FALSE(titles.empty());
+    const uint64_t opened = titles.front()["t"].get<uint32_t>();
+    uint64_t lastBeforeWrap = opened;
+    while (lastBeforeWrap + 16 < Wrap) lastBeforeWrap += 16;
+    if (opened + 150 > lastBeforeWrap && opened + 150 < Wrap) isCovered = true;
+    Tap(s, "NUMPAD0");
+    EXPECT_FALSE(Screen(s).title);
+    EXPECT_TRUE(s.world().lastFrame.disabledControls.empty());
+  }
+  EXPECT_TRUE(isCovered);
+}
+
 // ---- value steps ----
 
 TEST(MenuSteps, WrapAtTheBoundsAndRightWinsOverLeft) {
@@ -538,6 +577,50 @@ TEST(MenuPages, TheBarMovesWhileBarPosXIsHeld) {
   }
   for (size_t i = 1; i < lefts.size(); ++i) EXPECT_NEAR(lefts[i] - lefts[i - 1], 0.001f, 1e-5f);
   EXPECT_EQ(ValueOf(s, "Bar Pos X"), std::to_string(Config.barX));
+}
+
+// The notifications posted since the tick count, with their times after it.
+std::vector<std::pair<uint32_t, std::string>> NotificationsAfter(const sim::Sim& s, uint32_t after) {
+  std::vector<std::pair<uint32_t, std::string>> out;
+  bool isNotification = false;
+  for (const json& line : s.Trace()) {
+    if (!line.contains("op")) continue;
+    const std::string op = line["op"];
+    const uint32_t t = line["t"];
+    if (isNotification && op == "AddTextComponentString" && t >= after) out.emplace_back(t - after, line["args"][0]);
+    isNotification = op == "SetNotificationTextEntry";
+  }
+  return out;
+}
+
+TEST(MenuPages, StationCommandsRepeatEvery150MsWhileSelectIsHeld) {
+  sim::Sim s(MenuScenario({{"frameMs", 10}}));
+  OpenPage(s, "Fuel Stations");
+  ASSERT_EQ(Screen(s).title, "Fuel stations");
+  Wait(s, 200);
+  Key(s, "NUMPAD5", true);
+  uint32_t pressed = s.Now();
+  Wait(s, 400);
+  Key(s, "NUMPAD5", false);
+  Wait(s, 200);
+  using Messages = std::vector<std::pair<uint32_t, std::string>>;
+  EXPECT_EQ(NotificationsAfter(s, pressed), (Messages{{0, "Gas station created."},
+                                                        {150, "Here already exists a gas station!"},
+                                                        {300, "Here already exists a gas station!"}}));
+  EXPECT_EQ(s.world().blips.size(), 1u);
+  EXPECT_NE(s.SettingsBytes().value_or("").find("coords00=(  300|    0|    0)"), std::string::npos);
+
+  Tap(s, "NUMPAD2");
+  ASSERT_EQ(Screen(s).selected, "Remove Nearest");
+  Key(s, "NUMPAD5", true);
+  pressed = s.Now();
+  Wait(s, 250);
+  Key(s, "NUMPAD5", false);
+  EXPECT_EQ(NotificationsAfter(s, pressed),
+            (Messages{{0, "Nearest gas station removed."}, {150, "No gas station found."}}));
+  EXPECT_TRUE(s.world().blips.empty());
+  EXPECT_EQ(Feed(s), std::vector<std::string>{"No gas station found."}) << "each message replaces the last";
+  EXPECT_EQ(Screen(s).title, "Fuel stations");
 }
 
 // ---- timeline ----
