@@ -36,6 +36,13 @@ json MenuScenario(json extra = json::object()) {
 }
 
 // Runs the scenario's own steps (getting into the car) first.
+// For the long runs of the timing tests, which read the game's state, not the trace.
+sim::SimOptions Untraced() {
+  sim::SimOptions options;
+  options.keepTrace = false;
+  return options;
+}
+
 void Step(sim::Sim& s, json step) {
   if (s.StepsLeft() > 0) {
     ASSERT_TRUE(s.Run()) << s.Error().value_or("");
@@ -111,6 +118,24 @@ void OpenPage(sim::Sim& s, const std::string& mainRow) {
 size_t SoundsAfter(const sim::Sim& s, uint32_t t) {
   return static_cast<size_t>(std::count_if(s.world().sounds.begin(), s.world().sounds.end(),
                                            [&](const sim::Sound& sound) { return sound.t >= t; }));
+}
+
+// Holds the key for ms; the times of the navigation sounds since it went down.
+std::vector<uint32_t> SoundTimesWhileHeld(sim::Sim& s, const char* key, uint32_t ms) {
+  Key(s, key, true);
+  const uint32_t pressed = s.Now();
+  Wait(s, ms);
+  std::vector<uint32_t> times;
+  for (const sim::Sound& sound : s.world().sounds)
+    if (sound.t >= pressed) times.push_back(sound.t - pressed);
+  return times;
+}
+
+// Every gap between two of the times.
+std::vector<uint32_t> Gaps(const std::vector<uint32_t>& times) {
+  std::vector<uint32_t> gaps;
+  for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+  return gaps;
 }
 
 std::vector<std::string> Feed(const sim::Sim& s) {
@@ -299,16 +324,10 @@ TEST(MenuNavigation, UpAndDownWrapAndBothTogetherStay) {
 }
 
 TEST(MenuNavigation, HoldingMovesARowEvery150Ms) {
-  sim::Sim s(MenuScenario({{"frameMs", 2}}));
+  sim::Sim s(MenuScenario({{"frameMs", 10}}), Untraced());
   Open(s);
-  Key(s, "NUMPAD2", true);
-  const uint32_t pressed = s.Now();
-  Wait(s, 1000);
-  std::vector<uint32_t> times;
-  for (const sim::Sound& sound : s.world().sounds)
-    if (sound.t >= pressed) times.push_back(sound.t - pressed);
-  ASSERT_GE(times.size(), 6u);
-  for (size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 150u);
+  const auto times = SoundTimesWhileHeld(s, "NUMPAD2", 1000);
+  EXPECT_EQ(Gaps(times), std::vector<uint32_t>(6, 150u));
   EXPECT_EQ(Screen(s).selected, "Fuel Stations") << "seven moves";
 }
 
@@ -453,42 +472,31 @@ struct RateCase {
 
 TEST(MenuSteps, HeldStepsFollowTheRowsRateButNeverTwiceAFrame) {
   const RateCase cases[] = {
-      {nullptr, "Mod", 2, 200},
-      {nullptr, "Fuel Time", 2, 100},
-      {"Fuel Indicator", "Bar Pos X", 2, 20},
+      {nullptr, "Mod", 10, 200},
+      {nullptr, "Fuel Time", 10, 100},
+      {"Fuel Indicator", "Bar Pos X", 10, 20},
       {"Fuel Indicator", "Bar Pos X", 50, 50},
-      {"Fuel Indicator", "Bar Height", 2, 50},
+      {"Fuel Indicator", "Bar Height", 10, 50},
   };
   for (const RateCase& c : cases) {
     SCOPED_TRACE(std::string(c.row) + ", frames of " + std::to_string(c.frameMs) + " ms");
-    sim::Sim s(MenuScenario({{"frameMs", c.frameMs}}));
+    sim::Sim s(MenuScenario({{"frameMs", c.frameMs}}), Untraced());
     if (c.page) OpenPage(s, c.page); else Open(s);
     Select(s, c.row);
     Wait(s, 200);
-    Key(s, "NUMPAD6", true);
-    const uint32_t pressed = s.Now();
-    Wait(s, 700);
-    std::vector<uint32_t> times;
-    for (const sim::Sound& sound : s.world().sounds)
-      if (sound.t >= pressed) times.push_back(sound.t);
-    ASSERT_GE(times.size(), 4u);
-    for (size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], c.gapMs);
+    const auto gaps = Gaps(SoundTimesWhileHeld(s, "NUMPAD6", 700));
+    ASSERT_GE(gaps.size(), 3u);
+    EXPECT_EQ(gaps, std::vector<uint32_t>(gaps.size(), c.gapMs));
   }
 }
 
 TEST(MenuSteps, ActionRowsStepTheScratchAndWaitASecond) {
-  sim::Sim s(MenuScenario({{"frameMs", 10}}));
+  sim::Sim s(MenuScenario({{"frameMs", 10}}), Untraced());
   Open(s);
   Select(s, "Realism");
   Wait(s, 200);
   const Settings before = Config;
-  Key(s, "NUMPAD6", true);
-  const uint32_t pressed = s.Now();
-  Wait(s, 2500);
-  std::vector<uint32_t> times;
-  for (const sim::Sound& sound : s.world().sounds)
-    if (sound.t >= pressed) times.push_back(sound.t - pressed);
-  EXPECT_EQ(times, (std::vector<uint32_t>{0, 1000, 2000}));
+  EXPECT_EQ(SoundTimesWhileHeld(s, "NUMPAD6", 2500), (std::vector<uint32_t>{0, 1000, 2000}));
   EXPECT_EQ(ValueOf(s, "Realism"), "");
   EXPECT_EQ(Config.isActive, before.isActive);
   EXPECT_EQ(Config.fuelTime, before.fuelTime);
