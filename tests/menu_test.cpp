@@ -587,6 +587,58 @@ TEST(MenuPages, TheBarMovesWhileBarPosXIsHeld) {
   EXPECT_EQ(ValueOf(s, "Bar Pos X"), std::to_string(Config.barX));
 }
 
+// A call count of the operations that touch a vehicle's tank.
+size_t TankCalls(const sim::Sim& s) {
+  size_t n = 0;
+  for (const char* op : {"DecorExistOn", "DecorGetInt", "DecorSetInt", "DecorGetFloat", "DecorSetFloat"})
+    n += s.Calls(op).size();
+  return n;
+}
+
+TEST(MenuPages, BlipsOnMapTakesEffectAtOnceOnlyWhileOn) {
+  sim::Sim s(MenuScenario({{"ini", "[GENERAL]\r\nshowBlips=0\r\n[STATIONS]\r\ncoords00=(   40|   40|    0)\r\n"}}));
+  Open(s);
+  Select(s, "Blips on Map");
+  Tap(s, "NUMPAD6");
+  ASSERT_EQ(ValueOf(s, "Blips on Map"), "[ON]");
+  EXPECT_EQ(s.world().blips.size(), 1u) << "on: the marker at once";
+  Tap(s, "NUMPAD4");
+  EXPECT_TRUE(s.world().blips.empty());
+
+  // Switched off from the menu, after the fuel tick has seen the car.
+  for (int i = 0; i < 3; ++i) Tap(s, "NUMPAD8");
+  Tap(s, "NUMPAD6");
+  ASSERT_EQ(ValueOf(s, "Mod"), "[OFF]");
+  const size_t tankCalls = TankCalls(s);
+  Select(s, "Blips on Map");
+  Tap(s, "NUMPAD6");
+  ASSERT_EQ(ValueOf(s, "Blips on Map"), "[ON]");
+  EXPECT_TRUE(s.world().blips.empty()) << "no markers for a switched-off plug-in";
+  Tap(s, "NUMPAD6");
+  ASSERT_EQ(ValueOf(s, "Blips on Map"), "[AUTO]");
+  EXPECT_TRUE(s.world().blips.empty());
+  EXPECT_EQ(TankCalls(s), tankCalls) << "AUTO while off looks at no vehicle";
+}
+
+TEST(MenuPages, ShowRouteChangesTheHighlightedStationsRoute) {
+  sim::Sim s(MenuScenario({{"ini", "[STATIONS]\r\ncoords00=(   40|   40|    0)\r\n"}}));
+  Wait(s, 100);
+  s.vehicle("car").decorators["CC_fInfluenceDirectThreat"] = 0.1f;
+  s.world().pool.SetFuelLevel(s.vehicle("car").handle, 6.0f);
+  Wait(s, 1000);
+  ASSERT_EQ(Fuel.routeStation, 0) << "the low-fuel watch highlights the station";
+  const auto route = [&] { return s.world().blips.at(StationTable[0].blip).route; };
+  ASSERT_TRUE(route());
+  OpenPage(s, "Low Fuel Behavior");
+  ASSERT_EQ(Screen(s).selected, "Show Route");
+  Tap(s, "NUMPAD6");
+  EXPECT_EQ(ValueOf(s, "Show Route"), "[OFF]");
+  EXPECT_FALSE(route());
+  EXPECT_TRUE(s.world().blips.at(StationTable[0].blip).flashes);
+  Tap(s, "NUMPAD6");
+  EXPECT_TRUE(route());
+}
+
 // The notifications posted since the tick count, with their times after it.
 std::vector<std::pair<uint32_t, std::string>> NotificationsAfter(const sim::Sim& s, uint32_t after) {
   std::vector<std::pair<uint32_t, std::string>> out;
@@ -602,7 +654,8 @@ std::vector<std::pair<uint32_t, std::string>> NotificationsAfter(const sim::Sim&
 }
 
 TEST(MenuPages, StationCommandsRepeatEvery150MsWhileSelectIsHeld) {
-  sim::Sim s(MenuScenario({{"frameMs", 10}}));
+  // On foot, so that nothing refuels at the new station.
+  sim::Sim s(json{{"player", {{"pos", {300, 0, 0}}}}, {"frameMs", 10}});
   OpenPage(s, "Fuel Stations");
   ASSERT_EQ(Screen(s).title, "Fuel stations");
   Wait(s, 200);
