@@ -417,11 +417,16 @@ TEST(MenuNavigation, APageOpenedJustBeforeTheTickCountWrapsStillReadsInput) {
   bool isCovered = false;
   for (uint32_t k = 0; k < 16; ++k) {
     SCOPED_TRACE(k);
-    sim::Sim s(MenuScenario({{"startTick", static_cast<uint32_t>(Wrap - 300 - k)}}));
+    const uint32_t start = static_cast<uint32_t>(Wrap - 300 - k);
+    sim::Sim s(MenuScenario({{"startTick", start}}), Untraced());
     Open(s);
-    const auto titles = CallsWith(s, "SetTextFont", 0, 1);
-    ASSERT_FALSE(titles.empty());
-    const uint64_t opened = titles.front()["t"].get<uint32_t>();
+    // The timeline's stamp, seconds and milliseconds since the start.
+    const std::string timeline = s.Timeline();
+    const size_t at = timeline.find("] menu opened");
+    ASSERT_NE(at, std::string::npos) << timeline;
+    const size_t stamp = timeline.rfind('[', at);
+    const std::string seconds = timeline.substr(stamp + 1, at - stamp - 1);
+    const uint64_t opened = start + static_cast<uint64_t>(std::lround(std::stod(seconds) * 1000.0));
     uint64_t lastBeforeWrap = opened;
     while (lastBeforeWrap + 16 < Wrap) lastBeforeWrap += 16;
     if (opened + 150 > lastBeforeWrap && opened + 150 < Wrap) isCovered = true;
@@ -639,16 +644,19 @@ TEST(MenuPages, ShowRouteChangesTheHighlightedStationsRoute) {
   EXPECT_TRUE(route());
 }
 
-// The notifications posted since the tick count, with their times after it.
+// The notifications posted since the tick count, with their times after it. Only
+// the trace lines of notification texts are parsed.
 std::vector<std::pair<uint32_t, std::string>> NotificationsAfter(const sim::Sim& s, uint32_t after) {
   std::vector<std::pair<uint32_t, std::string>> out;
   bool isNotification = false;
-  for (const json& line : s.Trace()) {
-    if (!line.contains("op")) continue;
-    const std::string op = line["op"];
-    const uint32_t t = line["t"];
-    if (isNotification && op == "AddTextComponentString" && t >= after) out.emplace_back(t - after, line["args"][0]);
-    isNotification = op == "SetNotificationTextEntry";
+  for (const std::string& text : s.TraceLines()) {
+    const bool isEntry = text.find("\"op\":\"SetNotificationTextEntry\"") != std::string::npos;
+    if (isNotification && text.find("\"op\":\"AddTextComponentString\"") != std::string::npos) {
+      const json line = json::parse(text);
+      const uint32_t t = line["t"];
+      if (t >= after) out.emplace_back(t - after, line["args"][0]);
+    }
+    isNotification = isEntry;
   }
   return out;
 }

@@ -3,7 +3,6 @@
 #include "ui/menu.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <string>
 
 #include "config/settings_file.h"
@@ -96,12 +95,9 @@ void DrawMenuRect(const ScreenSize& screen, float left, float top, float width, 
            width / screen.width, height / screen.height, colour.r, colour.g, colour.b, colour.a);
 }
 
-// The keys are tested first, in order; the control only when none is held.
-bool IsInputActive(std::initializer_list<int32_t> keys, int32_t control) {
-  for (const int32_t key : keys) {
-    if (IsKeyDown(static_cast<uint32_t>(key))) return true;
-  }
-  return IsInputPressed(control);
+// The key is tested first; the control only when the key is not held.
+bool IsInputActive(int32_t key, int32_t control) {
+  return IsKeyDown(static_cast<uint32_t>(key)) || IsInputPressed(control);
 }
 
 bool IsBackActive() {
@@ -112,10 +108,10 @@ bool IsBackActive() {
   return IsInputPressed(ControlBack);
 }
 
-bool IsUpActive() { return IsInputActive({NumPad8}, ControlUp); }
-bool IsDownActive() { return IsInputActive({NumPad2}, ControlDown); }
-bool IsRightActive() { return IsInputActive({NumPad6}, ControlRight); }
-bool IsLeftActive() { return IsInputActive({NumPad4}, ControlLeft); }
+bool IsUpActive() { return IsInputActive(NumPad8, ControlUp); }
+bool IsDownActive() { return IsInputActive(NumPad2, ControlDown); }
+bool IsRightActive() { return IsInputActive(NumPad6, ControlRight); }
+bool IsLeftActive() { return IsInputActive(NumPad4, ControlLeft); }
 
 // One page frame: the rows, the controls, the per-frame work of the script loop,
 // the description panel, and one frame's yield.
@@ -167,7 +163,7 @@ void DrawMenuDescriptionLine(const ScreenSize& screen, std::string_view text, in
   DrawMenuRect(screen, PanelLeft, top, PanelWidth, PanelLineHeight, PanelRect);
 }
 
-MenuInput ReadSelectBack() { return {IsInputActive({NumPad5}, ControlSelect), IsBackActive()}; }
+MenuInput ReadSelectBack() { return {IsInputActive(NumPad5, ControlSelect), IsBackActive()}; }
 
 void NavigateUpDown(int32_t& index, int32_t count, uint32_t& pause) {
   const bool up = IsUpActive();
