@@ -83,14 +83,14 @@ std::string Host::SnapshotLine(const std::string& label) const {
   s["subtitle"] = w.subtitle ? J(*w.subtitle) : J(nullptr);
   auto settings = SettingsBytes();
   s["settings"] = settings ? J(*settings) : J(nullptr);
-  return s.dump();
+  return JsonLine(s);
 }
 
 void Host::Note(const std::string& text) {
   const uint32_t ms = now_ - scenario_.startTick;
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "[%5u.%03u] ", ms / 1000, ms % 1000);
-  std::string line = stamp + text;
+  std::string line = stamp + ReadableText(text);
   if (options_.timelineOut) *options_.timelineOut << line << '\n';
   timeline_.push_back(std::move(line));
 }

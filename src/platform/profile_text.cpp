@@ -168,6 +168,11 @@ ProfileEncoding ProfileEncodingOf(std::string_view bytes) {
 
 bool StartsWithUtf8Mark(std::string_view bytes) { return bytes.starts_with(Utf8Mark); }
 
+size_t Utf8SequenceLength(std::string_view text, size_t at) {
+  size_t next = at;
+  return NextUtf8(text, next) == NoCharacter ? 0 : next - at;
+}
+
 std::string ProfileDecodeUtf16(std::string_view bytes, ProfileEncoding encoding) {
   const bool isLittle = encoding == ProfileEncoding::Utf16Le;
   const auto unit = [&](size_t at) -> uint32_t {

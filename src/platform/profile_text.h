@@ -79,6 +79,10 @@ std::string ProfileEncodeUtf16(std::string_view utf8, ProfileEncoding encoding);
 std::string AnsiFromUtf8(std::string_view utf8);
 std::string Utf8FromAnsi(std::string_view ansi);
 
+// The length of the UTF-8 sequence starting at text[at] (surrogates in their
+// three-byte form included), or 0 when the byte starts none.
+size_t Utf8SequenceLength(std::string_view text, size_t at);
+
 // One section header or key line of a file, in file order.
 struct ProfileEntry {
   size_t line = 0;              // from 1
