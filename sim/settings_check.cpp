@@ -21,6 +21,7 @@
 #include "config/settings_file.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
+#include "host.h"
 #include "settings_check_stations.h"
 #include "sim.h"
 #include "stations/station_table.h"
@@ -291,16 +292,21 @@ int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std
     return status;
   };
   std::optional<std::string> bytes;
+  bool isReadOnly = false;
   if (!options.iniPath.empty()) {
     std::string read;
     if (const auto problem = ReadFileBytes(options.iniPath, read)) return fail(*problem, 2);
     bytes = std::move(read);
+    std::error_code error;
+    const fs::perms writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    isReadOnly = (fs::status(options.iniPath, error).permissions() & writeBits) == fs::perms::none;
   }
   Findings found;
   try {
     sim::Scenario scenario;
     scenario.source = "settings check";
     scenario.ini = bytes;
+    scenario.iniReadOnly = isReadOnly;  // so a save fails as it would in the game
     sim::Sim host(scenario);
     // The plug-in is loaded and attached; its settings file is the copy in its folder.
     const std::string path = SettingsFilePath();
@@ -328,7 +334,16 @@ int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std
     }
 
     if (!options.saveOut.empty()) {
-      if (!SaveSettings()) return fail("the plug-in could not save its settings file", 1);
+      // A failed save tells the player on screen, a game operation the host refuses
+      // outside the script: that refusal is the failure too.
+      bool isSaved = false;
+      try {
+        isSaved = SaveSettings();
+      } catch (const sim::HostFault&) {
+      }
+      if (!isSaved) {
+        return fail(std::string("the plug-in could not save its settings file") + (isReadOnly ? " (it is read-only)" : ""), 1);
+      }
       const std::optional<std::string> saved = host.SettingsBytes();
       std::ofstream file(options.saveOut, std::ios::binary | std::ios::trunc);
       if (saved) file << *saved;

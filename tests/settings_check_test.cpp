@@ -167,10 +167,13 @@ TEST_F(SettingsCheck, RefusesWhatItCannotUse) {
     int status;  // 2: the command line names a file it cannot use; 1: the check failed
   };
   fs::create_directories(dir / "folder.ini");
+  const std::string readOnly = Write("read-only.ini", "[GENERAL]\r\nmenuKey=5\r\n");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const Case cases[] = {
       {(dir / "missing.ini").string(), "", "does not exist", 2},
       {(dir / "folder.ini").string(), "", "is not a file", 2},
       {Write("ok.ini", "[GENERAL]\r\n"), (dir / "no such folder" / "out.ini").string(), "cannot write", 1},
+      {readOnly, (dir / "out.ini").string(), "the plug-in could not save its settings file (it is read-only)", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Check(c.ini, c.save), c.status) << c.ini;
