@@ -54,6 +54,7 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
   for (int c = 0; c < 3; ++c) w.stats[w.CashHash(c)] = scenario_.cash[c];
   for (const VehicleSpec& wanted : scenario_.vehicles) SpawnVehicle(wanted);
   for (int c = 0; c < 3; ++c) reportedCash_[c] = cashRuns_[c].lastSeen = w.Cash(c);
+  reportedControl_ = w.player.control;
 
   now_ = scenario_.startTick;
   lastFuelReport_ = now_;

@@ -136,6 +136,8 @@ const std::vector<Verb>& Verbs() {
       {"press", Kind::Int, {{"ms", Kind::UInt, false}}, "{\"press\": n, \"ms\": n}  control held for n ms (default 100)"},
       {"gameFuel", Kind::Text, {{"value", Kind::Number, true}},
        "{\"gameFuel\": name, \"value\": litres}  the game sets its own fuel level (as a repair does)"},
+      {"engineLoad", Kind::Text, {{"a", Kind::Number, false}, {"b", Kind::Number, false}},
+       "{\"engineLoad\": name, \"a\": A, \"b\": B}  the game changes the engine values (consumption follows A x B)"},
       {"weapon", Kind::Text, {{"ammo", Kind::Int, false}},
        "{\"weapon\": \"jerrycan\" or \"none\", \"ammo\": n}  the player's weapon; ammo is the can's content"},
       {"animLoads", Kind::Bool, {}, "{\"animLoads\": bool}  animation dictionaries load (after 3 frames) or never"},
@@ -256,7 +258,7 @@ void ValidateStep(const json& step, std::vector<std::string>& names, const std::
     return false;
   };
   const std::string v = verb->name;
-  if (v == "enter" || v == "engine" || v == "speed" || v == "gameFuel" || v == "remove" ||
+  if (v == "enter" || v == "engine" || v == "speed" || v == "gameFuel" || v == "engineLoad" || v == "remove" ||
       (v == "move" && value.get<std::string>() != "player")) {
     if (!known(value.get<std::string>())) Refuse(where, "unknown vehicle \"" + value.get<std::string>() + "\"");
   }
@@ -265,6 +267,7 @@ void ValidateStep(const json& step, std::vector<std::string>& names, const std::
   if (v == "move" && step.contains("pos") && step.contains("by"))
     Refuse(where, "\"move\" takes \"pos\" or \"by\", not both");
   if (v == "leave" && !value.get<bool>()) Refuse(where, "\"leave\" takes true");
+  if (v == "engineLoad" && !step.contains("a") && !step.contains("b")) Refuse(where, "\"engineLoad\" needs \"a\" or \"b\"");
   if (v == "weapon" && value != "jerrycan" && value != "none") Refuse(where, "\"weapon\" is \"jerrycan\" or \"none\"");
   if (v == "aspect" && !(value.get<double>() > 0.0)) Refuse(where, "\"aspect\" must be above 0");
   if (v == "map" && step.contains("reach") && !(step["reach"].get<double>() >= 1.0 && step["reach"].get<double>() <= 1e7))
