@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "core/version.h"
 #include "game_reference.h"
 #include "pictures.h"
 #include "settings_check.h"
@@ -20,7 +21,7 @@ int RunCli(int argc, char** argv) {
   app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
     return "tankora-sim: " + CLI::FailureMessage::simple(failed, e);
   });
-  app.set_version_flag("--version", std::string("tankora-sim ") + TANKORA_VERSION);
+  app.set_version_flag("--version", std::string("tankora-sim ") + TANKORA_VERSION_NUMBER);
   std::string scenarioPath;
   std::string tracePath;
   bool quiet = false;
