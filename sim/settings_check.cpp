@@ -142,6 +142,10 @@ void PrintDerived(std::ostream& out) {
       << ", width " << FloatText(Config.barWidth) << ", height " << FloatText(Config.barHeight) << "\n";
 }
 
+// Lines starting with '#' are comments to a reader, though the Windows calls see keys
+// in them that no one asks for. (A ';' line is a comment to the calls too.)
+bool IsHashComment(std::string_view key) { return key.starts_with('#'); }
+
 // The report of what the file holds that the plug-in never reads, or reads otherwise
 // than the line suggests.
 struct Findings {
@@ -219,6 +223,7 @@ Findings FindUnread(std::string_view text, bool isUtf16, bool hasUtf8Mark) {
       }
       continue;
     }
+    if (IsHashComment(e.key)) continue;
     if (!isAfterHeader) {
       // The line the byte-order mark spoilt is told of above.
       if (!(hasUtf8Mark && e.line == 1)) {

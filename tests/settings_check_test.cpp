@@ -108,10 +108,12 @@ TEST_F(SettingsCheck, TellsWhereEveryValueCameFromAndWhatIsNeverRead) {
   EXPECT_NE(out.find(cut), std::string::npos) << out;
   // A station key is no unknown key; the station report says how it loads.
   EXPECT_NE(out.find("  coords07=\"1 2 3\": station 7 at (1, 1, 1)\n"), std::string::npos) << out;
-  // --strict makes the findings fail the check; a file read as written passes.
+  // --strict makes the findings fail the check; a file read as written passes, its
+  // comments of both kinds included.
   EXPECT_EQ(Check(ini, "", true), 1);
   EXPECT_NE(err.find("tankora-sim: error: --strict: 15 lines"), std::string::npos) << err;
-  EXPECT_EQ(Check(Write("clean.ini", "[GENERAL]\r\nmenuKey=5 ; F5\r\n[BAR]\r\nbarX=3;\r\n"), "", true), 0) << out;
+  EXPECT_EQ(Check(Write("clean.ini", "# mine\r\n[GENERAL]\r\n; menuKey=3\r\n  # menuKey=4\r\nmenuKey=5 ; F5\r\n"
+                                     "[BAR]\r\nbarX=3;\r\n"), "", true), 0) << out;
 }
 
 TEST_F(SettingsCheck, SaveWritesTheFileAsThePluginLeavesIt) {
