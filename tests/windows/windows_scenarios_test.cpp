@@ -153,9 +153,10 @@ void RemoveTemporaryFolder(const fs::path& dir) {
   }
 }
 
+// The same meaning, in the same encoding (a UTF-16 file stays UTF-16 on a write).
 bool SameSettings(const std::optional<std::string>& a, const std::optional<std::string>& b) {
   if (!a || !b) return a.has_value() == b.has_value();
-  return IniMeaning(*a) == IniMeaning(*b);
+  return ProfileEncodingOf(*a) == ProfileEncodingOf(*b) && IniMeaning(*a) == IniMeaning(*b);
 }
 
 std::vector<std::string> Scenarios() {
@@ -309,6 +310,7 @@ TEST_P(WindowsSettingsCheck, LinuxAndWindowsReadTheFileAlike) {
   const LineDiff saved = DiffLines(IniMeaningLines(*linuxRun.saved), IniMeaningLines(*windowsRun.saved),
                                   [](const std::string& a, const std::string& b) { return a == b; });
   EXPECT_EQ(saved.differing, 0u) << "the saved files mean different things:\n" << saved.report;
+  EXPECT_EQ(ProfileEncodingOf(*linuxRun.saved), ProfileEncodingOf(*windowsRun.saved)) << "saved in other encodings";
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingsFiles, WindowsSettingsCheck, testing::ValuesIn(SettingsFiles()),
