@@ -3,8 +3,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fstream>
 #include <iostream>
 
+#include "core/version.h"
+#include "game_reference.h"
 #include "pictures.h"
 #include "settings_check.h"
 #include "sim.h"
@@ -15,9 +18,14 @@ int RunCli(int argc, char** argv) {
   CLI::App app{
       "tankora-sim: the headless host. Loads the Tankora plug-in, runs a scenario against a model of the game\n"
       "and prints what a player would notice. Without SCENARIO it runs the built-in scenario (a short drive)."};
+  app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+    return "tankora-sim: " + CLI::FailureMessage::simple(failed, e);
+  });
+  app.set_version_flag("--version", std::string("tankora-sim ") + TANKORA_VERSION_NUMBER);
   std::string scenarioPath;
   std::string tracePath;
   bool quiet = false;
+  bool keep = false;
   app.add_option("SCENARIO", scenarioPath, "scenario file (JSON); default: the built-in scenario")->type_name("FILE");
   app.add_option("--trace", tracePath, "write the trace to FILE (JSON lines)")->type_name("FILE");
   std::string picturesDir;
@@ -26,29 +34,38 @@ int RunCli(int argc, char** argv) {
                  "current one")
       ->type_name("DIR");
   app.add_flag("-q,--quiet", quiet, "do not print the timeline");
+  app.add_flag("--keep", keep,
+               "keep the temporary plug-in folder (and the settings file in it) and print its path; without it the\n"
+               "folder is removed at the end of the run. A scenario's own \"pluginDir\" is always kept");
 
-  std::string iniPath;
-  std::string saveOut;
+  SettingsCheckOptions check;
   CLI::App* settings = app.add_subcommand(
       "settings", "check a settings file: every setting with the value the plug-in uses and where it came from");
-  settings->add_option("--ini", iniPath, "the settings file (DrelinTankora.ini); default: none, the built-in values")
+  settings->add_option("--ini", check.iniPath, "the settings file (DrelinTankora.ini); default: none, the built-in values")
       ->type_name("FILE");
-  settings->add_option("--save", saveOut, "also write the file as the plug-in saves it to OUT")->type_name("OUT");
+  settings->add_option("--save", check.saveOut, "also write the file as the plug-in saves it to OUT")->type_name("OUT");
+  settings->add_flag("--strict", check.strict,
+                     "exit with status 1 when any line of the file is not read as written (for modpack checks)");
 
-  app.footer(std::string("\n") + ScenarioHelpText() +
+  app.footer(std::string("\n") + ScenarioHelpText() + ReferenceHelpText() +
              "\nTrace (--trace FILE): one JSON object per line for every game operation the plug-in calls:\n"
              "  {\"t\": tick count, \"f\": frame, \"op\": name, \"args\": [decoded], \"ret\": result}\n"
              "  (floats as numbers, texts as strings, hashes as \"0x...\" texts, out-arguments as the values\n"
              "  written), and for each snapshot step {\"snapshot\": label, \"t\": ..., \"player\", \"vehicles\",\n"
              "  \"cash\", \"blips\", \"notifications\", \"helpText\", \"subtitle\", \"settings\"}.\n"
-             "\nExit status: 0 success, 1 game-operation error or plug-in fault, 2 bad scenario or command line.\n");
+             "  The game takes any bytes: bytes of a text that are not UTF-8 (a Windows-1252 settings file, a\n"
+             "  character cut at 63 bytes) are written as U+FFFD in the trace and as \\xNN in the timeline.\n"
+             "\nExit status: 0 success; 1 an error inside the run (a game operation the game would refuse, a\n"
+             "  plug-in fault, a step the world forbids such as entering while seated) or, for settings, a failed\n"
+             "  save or a --strict finding; 2 a bad scenario or command line (a --trace file that cannot be\n"
+             "  written, a missing --ini file). Every message starts with \"tankora-sim:\".\n");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
-  if (settings->parsed()) return RunSettingsCheck(iniPath, saveOut, std::cout);
+  if (settings->parsed()) return RunSettingsCheck(check, std::cout, std::cerr);
 
   if (!picturesDir.empty() && !PicturesAvailable()) {
     std::cerr << "tankora-sim: --screenshots: this build of tankora-sim draws no pictures (the Linux build does)\n";
@@ -57,17 +74,26 @@ int RunCli(int argc, char** argv) {
   try {
     Scenario scenario = scenarioPath.empty() ? ParseScenarioText(DefaultScenarioText(), "built-in scenario")
                                              : LoadScenarioFile(scenarioPath);
+    if (!tracePath.empty() && !std::ofstream(tracePath, std::ios::binary | std::ios::app)) {
+      std::cerr << "tankora-sim: cannot write the trace file " << tracePath << "\n";
+      return 2;
+    }
     SimOptions options;
     options.timelineOut = quiet ? nullptr : &std::cout;
     options.traceFile = tracePath;
     options.picturesDir = picturesDir;
     options.keepTrace = false;
-    options.keepPluginDir = true;
+    options.keepPluginDir = keep;
     Sim sim(scenario, options);
+    const bool isRemoved = scenario.pluginDir.empty() && !keep;
     if (!quiet) {
       std::cout << "scenario: " << scenario.source;
       if (!scenario.description.empty()) std::cout << " - " << scenario.description;
-      std::cout << "\nplug-in folder: " << sim.PluginDir().string() << "\n";
+      std::cout << "\n";
+    }
+    if (!quiet || keep) {
+      std::cout << "plug-in folder: " << sim.PluginDir().string()
+                << (isRemoved ? " (removed at the end of the run; --keep keeps it)" : "") << "\n";
     }
     sim.Run();
     sim.Unload();
@@ -80,7 +106,7 @@ int RunCli(int argc, char** argv) {
     std::cerr << "tankora-sim: bad scenario: " << e.what() << "\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "tankora-sim: " << e.what() << "\n";
+    std::cerr << "tankora-sim: error: " << e.what() << "\n";
     return 1;
   }
 }

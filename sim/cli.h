@@ -4,8 +4,8 @@
 
 namespace sim {
 
-// Returns the process exit status: 0 on success, 1 for a game-operation error or a
-// plug-in fault, 2 for a bad scenario or command line.
+// Returns the process exit status: 0 on success, 1 for an error inside the run (or a
+// failed settings check), 2 for a bad scenario or command line.
 int RunCli(int argc, char** argv);
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "sim_math.h"
+#include "text_format.h"
 
 namespace sim {
 
@@ -18,6 +19,9 @@ Host* ActiveHost = nullptr;
 namespace {
 
 constexpr size_t ScriptStackBytes = 1u << 20;
+
+constexpr auto WriteBits =
+    std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
 
 char ModuleToken = 0;  // its address is the plug-in's module handle
 
@@ -50,6 +54,7 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
   for (int c = 0; c < 3; ++c) w.stats[w.CashHash(c)] = scenario_.cash[c];
   for (const VehicleSpec& wanted : scenario_.vehicles) SpawnVehicle(wanted);
   for (int c = 0; c < 3; ++c) reportedCash_[c] = cashRuns_[c].lastSeen = w.Cash(c);
+  reportedControl_ = w.player.control;
 
   now_ = scenario_.startTick;
   lastFuelReport_ = now_;
@@ -68,9 +73,15 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
     std::filesystem::create_directories(pluginDir_);
   }
   if (scenario_.ini) {
+    // A read-only file left by an earlier run in a named folder is replaced too.
+    std::error_code ignored;
+    std::filesystem::permissions(SettingsPath(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ignored);
     std::ofstream out(SettingsPath(), std::ios::binary | std::ios::trunc);
     out << *scenario_.ini;
+    out.close();
     if (!out) throw std::runtime_error("could not write " + SettingsPath().string());
+    if (scenario_.iniReadOnly) std::filesystem::permissions(SettingsPath(), WriteBits, std::filesystem::perm_options::remove);
   }
   // The plug-in's records are process-wide: a fresh load ends the previous one, whose
   // results stay readable.
@@ -87,7 +98,10 @@ Host::~Host() {
     ActiveHost = nullptr;
   }
   if (ownsPluginDir_) {
+    // Windows deletes no read-only file.
     std::error_code ec;
+    std::filesystem::permissions(SettingsPath(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(pluginDir_, ec);
   }
 }
@@ -101,7 +115,7 @@ void Host::RecordError(const std::string& message) {
   line["error"] = *error_;
   line["t"] = now_;
   line["f"] = frame_;
-  WriteTraceLine(line.dump());
+  WriteTraceLine(JsonLine(line));
 }
 
 void Host::WriteTraceLine(std::string line) {

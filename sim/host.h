@@ -190,6 +190,9 @@ class Host {
   size_t reportedSounds_ = 0;
   std::map<std::string, bool> reportedEngine_;
   std::map<std::string, bool> reportedUndriveable_;
+  std::map<std::string, std::optional<int32_t>> reportedTank_;  // the tank state decorator
+  bool reportedBar_ = false;
+  bool reportedControl_ = true;
   uint32_t lastFuelReport_ = 0;
   std::string reportedFuel_;
   PourReport pourReport_;

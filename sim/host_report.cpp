@@ -1,16 +1,62 @@
 // What the host writes about a run: snapshots (as trace lines) and the timeline.
 #include "host.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
+#include <variant>
 
+#include "game_reference.h"
 #include "sim_math.h"
 #include "text_format.h"
 
 namespace sim {
 
 nlohmann::ordered_json FloatJson(float f);  // natives.cpp
+
+namespace {
+
+constexpr const char* TankStateDecorator = "CC_iState";
+constexpr const char* CapacityDecorator = "CC_fInfluenceShouting";
+constexpr const char* FractionDecorator = "CC_fInfluenceDirectThreat";
+constexpr int32_t BarBackgroundColour[4] = {0, 0, 0, 120};
+
+std::optional<int32_t> IntDecorator(const Vehicle& v, const char* name) {
+  const auto it = v.decorators.find(name);
+  if (it == v.decorators.end() || !std::holds_alternative<int32_t>(it->second)) return std::nullopt;
+  return std::get<int32_t>(it->second);
+}
+
+double FloatDecorator(const Vehicle& v, const char* name) {
+  const auto it = v.decorators.find(name);
+  if (it == v.decorators.end() || !std::holds_alternative<float>(it->second)) return 0.0;
+  return std::get<float>(it->second);
+}
+
+// The tank the plug-in keeps on a vehicle, in its decorators.
+struct Tank {
+  double capacity = 0.0;  // litres
+  double fraction = 0.0;
+};
+Tank TankOf(const Vehicle& v) { return {FloatDecorator(v, CapacityDecorator), FloatDecorator(v, FractionDecorator)}; }
+
+// The fuel bar as the plug-in draws it: its black background rectangle, then the fill,
+// lower, on the same centre line and from the same left edge.
+bool IsFuelBarDrawn(const FrameDraw& frame) {
+  for (size_t i = 0; i + 1 < frame.rects.size(); ++i) {
+    const DrawnRect& back = frame.rects[i];
+    const DrawnRect& fill = frame.rects[i + 1];
+    if (!std::equal(std::begin(back.colour), std::end(back.colour), std::begin(BarBackgroundColour))) continue;
+    const float leftGap = (fill.x - fill.width / 2) - (back.x - back.width / 2);  // 0 but for rounding
+    if (fill.y == back.y && fill.height < back.height && leftGap > -1e-4f && leftGap < 1e-4f) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 nlohmann::json Host::Snapshot(const std::string& label) const {
   return nlohmann::json::parse(SnapshotLine(label));
@@ -83,14 +129,14 @@ std::string Host::SnapshotLine(const std::string& label) const {
   s["subtitle"] = w.subtitle ? J(*w.subtitle) : J(nullptr);
   auto settings = SettingsBytes();
   s["settings"] = settings ? J(*settings) : J(nullptr);
-  return s.dump();
+  return JsonLine(s);
 }
 
 void Host::Note(const std::string& text) {
   const uint32_t ms = now_ - scenario_.startTick;
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "[%5u.%03u] ", ms / 1000, ms % 1000);
-  std::string line = stamp + text;
+  std::string line = stamp + ReadableText(text);
   if (options_.timelineOut) *options_.timelineOut << line << '\n';
   timeline_.push_back(std::move(line));
 }
@@ -197,18 +243,40 @@ void Host::NoteWorldChanges() {
     }
   }
 
-  // The fuel of the player's vehicle, once a second while it changes.
+  // Tanks set up, the fuel bar and player control.
+  for (const Vehicle& v : w.vehicles) {
+    const std::optional<int32_t> state = IntDecorator(v, TankStateDecorator);
+    if (state == reportedTank_[v.name]) continue;
+    reportedTank_[v.name] = state;
+    if (!state) continue;
+    if (*state == 0) {
+      Note(v.name + ": no tank: class " + std::to_string(v.vehicleClass) + " (" + VehicleClassName(v.vehicleClass) + ")");
+    } else {
+      const Tank tank = TankOf(v);
+      Note(v.name + ": " + (*state == 2 ? "special " : "") + "tank set up: " + Fixed(tank.capacity, 1) + " L, " +
+           Fixed(tank.fraction * 100.0, 1) + " %");
+    }
+  }
+  const bool bar = IsFuelBarDrawn(w.lastFrame);
+  if (bar != reportedBar_) Note(bar ? "fuel bar shown" : "fuel bar hidden");
+  reportedBar_ = bar;
+  if (w.player.control != reportedControl_) Note(std::string("player control ") + (w.player.control ? "on" : "off"));
+  reportedControl_ = w.player.control;
+
+  // The tank of the player's vehicle, once a second while it changes: its litres and
+  // share, and the game's own level when that does not follow the tank.
   if (Reached(now_, lastFuelReport_ + 1000)) {
     lastFuelReport_ = now_;
+    std::string current;
     const Vehicle* v = w.PlayerVehicle();
-    const std::string current = v ? v->name + ":" + std::to_string(w.pool.FuelLevel(v->handle)) : std::string();
-    if (v && current != reportedFuel_) {
-      std::string line = "fuel " + v->name + ": " + Fixed(w.pool.FuelLevel(v->handle), 2) + " L";
-      auto it = v->decorators.find("CC_fInfluenceDirectThreat");
-      if (it != v->decorators.end() && std::holds_alternative<float>(it->second))
-        line += " (" + Fixed(std::get<float>(it->second) * 100.0, 1) + " %)";
-      Note(line);
+    if (v && IntDecorator(*v, TankStateDecorator).value_or(0) != 0) {
+      const Tank tank = TankOf(*v);
+      const double litres = tank.capacity * tank.fraction;
+      const double game = w.pool.FuelLevel(v->handle);
+      current = "fuel " + v->name + ": " + Fixed(litres, 2) + " L (" + Fixed(tank.fraction * 100.0, 1) + " %)";
+      if (Fixed(game, 2) != Fixed(litres, 2)) current += ", the game's level " + Fixed(game, 2) + " L";
     }
+    if (!current.empty() && current != reportedFuel_) Note(current);
     reportedFuel_ = current;
   }
 

@@ -61,6 +61,7 @@ void Host::RemoveVehicle(const std::string& name) {
   world_->Remove(name);
   reportedEngine_.erase(name);
   reportedUndriveable_.erase(name);
+  reportedTank_.erase(name);
 }
 
 void Host::RunStep(const nlohmann::json& step) {
@@ -84,6 +85,7 @@ void Host::RunStep(const nlohmann::json& step) {
     w.player.vehicle = v.name;
     v.engineOn = true;
   } else if (verb == "leave") {
+    if (!w.PlayerVehicle()) Note("> leave: the player is on foot; nothing happens");
     if (Vehicle* v = w.PlayerVehicle()) {
       Note("> leave " + v->name);
       const Vec3 f = Forward(v->heading + 90.0f);
@@ -95,8 +97,9 @@ void Host::RunStep(const nlohmann::json& step) {
     }
   } else if (verb == "engine") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
+    const bool wasOn = v.engineOn;
     v.engineOn = step.at("on").get<bool>();
-    Note("> engine " + v.name + (v.engineOn ? " on" : " off"));
+    Note("> engine " + v.name + (v.engineOn ? " on" : " off") + (wasOn == v.engineOn ? " (it already was)" : ""));
   } else if (verb == "speed") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
     v.targetSpeed = step.at("value").get<float>();
@@ -154,6 +157,12 @@ void Host::RunStep(const nlohmann::json& step) {
     const float litres = step.at("value").get<float>();
     w.pool.SetFuelLevel(v.handle, litres);
     Note("> the game sets the fuel level of " + v.name + " to " + Fixed(litres, 2) + " L");
+  } else if (verb == "engineLoad") {
+    Vehicle& v = w.VehicleNamed(value.get<std::string>());
+    if (step.contains("a")) w.pool.SetEngineFactorA(v.handle, step["a"].get<float>());
+    if (step.contains("b")) w.pool.SetEngineFactorB(v.handle, step["b"].get<float>());
+    Note("> engine values of " + v.name + ": A " + Fixed(w.pool.EngineFactorA(v.handle), 2) + ", B " +
+         Fixed(w.pool.EngineFactorB(v.handle), 2));
   } else if (verb == "weapon") {
     const std::string weapon = value.get<std::string>();
     if (weapon == "jerrycan") {
@@ -171,6 +180,7 @@ void Host::RunStep(const nlohmann::json& step) {
     w.statReadable = value.get<bool>();
   } else if (verb == "playerControl") {
     w.player.control = value.get<bool>();
+    reportedControl_ = w.player.control;
     Note(std::string("> player control ") + (w.player.control ? "on" : "off"));
   } else if (verb == "model") {
     w.player.model = static_cast<uint32_t>(std::stoul(value.get<std::string>(), nullptr, 16));

@@ -9,6 +9,7 @@
 
 #include "host.h"
 #include "sim_math.h"
+#include "text_format.h"
 
 namespace sim {
 
@@ -594,7 +595,7 @@ void Host::TraceCall(const OpInfo& info) {
       break;
     }
   }
-  WriteTraceLine(line.dump());
+  WriteTraceLine(JsonLine(line));
 }
 
 }  // namespace sim

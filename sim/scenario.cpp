@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/profile_text.h"
+
 namespace sim {
 
 namespace {
@@ -134,6 +136,8 @@ const std::vector<Verb>& Verbs() {
       {"press", Kind::Int, {{"ms", Kind::UInt, false}}, "{\"press\": n, \"ms\": n}  control held for n ms (default 100)"},
       {"gameFuel", Kind::Text, {{"value", Kind::Number, true}},
        "{\"gameFuel\": name, \"value\": litres}  the game sets its own fuel level (as a repair does)"},
+      {"engineLoad", Kind::Text, {{"a", Kind::Number, false}, {"b", Kind::Number, false}},
+       "{\"engineLoad\": name, \"a\": A, \"b\": B}  the game changes the engine values (consumption follows A x B)"},
       {"weapon", Kind::Text, {{"ammo", Kind::Int, false}},
        "{\"weapon\": \"jerrycan\" or \"none\", \"ammo\": n}  the player's weapon; ammo is the can's content"},
       {"animLoads", Kind::Bool, {}, "{\"animLoads\": bool}  animation dictionaries load (after 3 frames) or never"},
@@ -173,6 +177,7 @@ VehicleSpec ParseVehicle(const json& v, const std::string& where) {
   if (v.contains("pos")) ReadVec3(v["pos"], s.pos);
   if (v.contains("heading")) s.heading = v["heading"].get<float>();
   if (v.contains("fuelLevel")) s.fuelLevel = v["fuelLevel"].get<float>();
+  if (!(s.fuelLevel >= 0.0f)) Refuse(where, "\"fuelLevel\" is the game's fuel level in litres, 0 or more");
   if (v.contains("tankFlag")) {
     if (v["tankFlag"].get<uint32_t>() > 255) Refuse(where, "\"tankFlag\" is a byte (0 to 255)");
     s.tankFlag = static_cast<uint8_t>(v["tankFlag"].get<uint32_t>());
@@ -181,6 +186,21 @@ VehicleSpec ParseVehicle(const json& v, const std::string& where) {
   if (v.contains("engineB")) s.engineB = v["engineB"].get<float>();
   if (v.contains("engine")) s.engine = v["engine"].get<bool>();
   return s;
+}
+
+// The settings file's bytes: the "ini" text in the encoding "iniEncoding" names.
+std::string IniBytes(const json& doc, const std::string& source) {
+  const std::string text = doc["ini"].get<std::string>();
+  const std::string encoding = doc.contains("iniEncoding") ? doc["iniEncoding"].get<std::string>() : "utf-8";
+  if (encoding == "utf-8") return text;
+  if (encoding == "utf-16le") return ProfileEncodeUtf16(text, ProfileEncoding::Utf16Le);
+  if (encoding == "utf-16be") return ProfileEncodeUtf16(text, ProfileEncoding::Utf16Be);
+  if (encoding == "windows-1252") {
+    std::string bytes = AnsiFromUtf8(text);
+    if (Utf8FromAnsi(bytes) != text) Refuse(source, "\"ini\" holds characters Windows-1252 lacks");
+    return bytes;
+  }
+  Refuse(source, "\"iniEncoding\" is \"utf-8\", \"utf-16le\", \"utf-16be\" or \"windows-1252\", not \"" + encoding + "\"");
 }
 
 uint32_t ParseHex(const std::string& s) { return static_cast<uint32_t>(std::stoul(s, nullptr, 16)); }
@@ -238,7 +258,7 @@ void ValidateStep(const json& step, std::vector<std::string>& names, const std::
     return false;
   };
   const std::string v = verb->name;
-  if (v == "enter" || v == "engine" || v == "speed" || v == "gameFuel" || v == "remove" ||
+  if (v == "enter" || v == "engine" || v == "speed" || v == "gameFuel" || v == "engineLoad" || v == "remove" ||
       (v == "move" && value.get<std::string>() != "player")) {
     if (!known(value.get<std::string>())) Refuse(where, "unknown vehicle \"" + value.get<std::string>() + "\"");
   }
@@ -247,6 +267,7 @@ void ValidateStep(const json& step, std::vector<std::string>& names, const std::
   if (v == "move" && step.contains("pos") && step.contains("by"))
     Refuse(where, "\"move\" takes \"pos\" or \"by\", not both");
   if (v == "leave" && !value.get<bool>()) Refuse(where, "\"leave\" takes true");
+  if (v == "engineLoad" && !step.contains("a") && !step.contains("b")) Refuse(where, "\"engineLoad\" needs \"a\" or \"b\"");
   if (v == "weapon" && value != "jerrycan" && value != "none") Refuse(where, "\"weapon\" is \"jerrycan\" or \"none\"");
   if (v == "aspect" && !(value.get<double>() > 0.0)) Refuse(where, "\"aspect\" must be above 0");
   if (v == "map" && step.contains("reach") && !(step["reach"].get<double>() >= 1.0 && step["reach"].get<double>() <= 1e7))
@@ -268,6 +289,7 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
       {"startTick", Kind::UInt, false},   {"screen", Kind::Object, false},   {"pluginDir", Kind::Text, false},
       {"pluginFile", Kind::Text, false},
       {"ini", Kind::Text, false},         {"player", Kind::Object, false},   {"vehicles", Kind::Array, false},
+      {"iniEncoding", Kind::Text, false}, {"iniReadOnly", Kind::Bool, false},
       {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"steps", Kind::Array, false},
   };
   CheckFields(doc, top, source);
@@ -294,7 +316,8 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
     if (!IsPlainFileName(s.pluginFile))
       Refuse(source, "\"pluginFile\" must be a plain file name, such as \"Tankora.asi\"");
   }
-  if (doc.contains("ini")) s.ini = doc["ini"].get<std::string>();
+  if (doc.contains("ini")) s.ini = IniBytes(doc, source);
+  if (doc.contains("iniReadOnly")) s.iniReadOnly = doc["iniReadOnly"].get<bool>();
   if (doc.contains("player")) {
     const json& p = doc["player"];
     CheckFields(p,
@@ -463,6 +486,10 @@ const char* ScenarioHelpText() {
         "  pluginDir    folder of Tankora.asi and DrelinTankora.ini; default a fresh temporary folder\n"
         "  pluginFile   the plug-in's file name in that folder, default \"Tankora.asi\"\n"
         "  ini          text written as DrelinTankora.ini before the plug-in loads\n"
+        "  iniEncoding  how \"ini\" is written: \"utf-8\" (default, as given), \"utf-16le\" or \"utf-16be\"\n"
+        "               (with the byte-order mark, as Notepad's \"Unicode\"), \"windows-1252\" (one byte a\n"
+        "               character, as a Western Windows' ANSI files)\n"
+        "  iniReadOnly  true: the settings file has no write bits (Windows: the read-only attribute)\n"
         "  player       {\"pos\": [x,y,z], \"heading\": deg, \"model\": \"0x0D7114C9\",\n"
         "                \"cash\": [5000, 5000, 5000], \"control\": true}\n"
         "  vehicles     [{\"name\": text (required), \"class\": 0, \"pos\": [0,0,0], \"heading\": 0,\n"

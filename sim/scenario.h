@@ -41,7 +41,8 @@ struct Scenario {
   float aspect = 16.0f / 9.0f;
   std::string pluginDir;           // empty: a fresh temporary folder
   std::string pluginFile = "Tankora.asi";  // the plug-in's file name in that folder
-  std::optional<std::string> ini;  // written as the settings file before load
+  std::optional<std::string> ini;  // the settings file's bytes, written before load
+  bool iniReadOnly = false;        // the settings file without write bits (Windows: read-only)
   float playerPos[3] = {0, 0, 0};
   float playerHeading = 0.0f;
   uint32_t playerModel = 0x0D7114C9u;

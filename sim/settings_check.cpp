@@ -21,9 +21,11 @@
 #include "config/settings_file.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
+#include "host.h"
 #include "settings_check_stations.h"
 #include "sim.h"
 #include "stations/station_table.h"
+#include "text_format.h"
 
 namespace {
 
@@ -42,10 +44,11 @@ bool NamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Bytes that are not UTF-8 are shown as \xNN.
 std::string Quoted(std::string_view text) {
   std::ostringstream s;
   s << std::quoted(text);
-  return s.str();
+  return sim::ReadableText(s.str());
 }
 
 std::string FloatText(float value) {
@@ -139,135 +142,229 @@ void PrintDerived(std::ostream& out) {
       << ", width " << FloatText(Config.barWidth) << ", height " << FloatText(Config.barHeight) << "\n";
 }
 
-// Lines starting with ';' or '#' are comments to a reader, though the Windows calls
-// see keys in them that no one asks for.
-bool IsComment(std::string_view key) { return !key.empty() && (key.front() == ';' || key.front() == '#'); }
+// Lines starting with '#' are comments to a reader, though the Windows calls see keys
+// in them that no one asks for. (A ';' line is a comment to the calls too.)
+bool IsHashComment(std::string_view key) { return key.starts_with('#'); }
 
-// What the file holds that the plug-in never reads, or reads differently than the
-// line suggests.
-void PrintUnread(std::string_view text, std::ostream& out) {
+// The report of what the file holds that the plug-in never reads, or reads otherwise
+// than the line suggests.
+struct Findings {
   std::vector<std::string> unknown;
-  std::vector<std::string> ignored;
+  std::vector<std::string> notAsWritten;
+};
+
+std::string KeyName(std::string_view section, std::string_view key) {
+  return Quoted(key) + " in [" + std::string(section) + "]";
+}
+
+const IntSettingRow* IntRow(std::string_view key) {
+  for (const IntSettingRow& row : IntSettingRows) {
+    if (NamesEqual(key, row.key)) return &row;
+  }
+  return nullptr;
+}
+
+// An integer line reads as written when it holds the number the call reads, alone or
+// followed by a ';' comment.
+std::optional<std::string> IntNotAsWritten(const IntSettingRow& row, std::string_view value) {
+  const std::string copy = ProfileCopyValue(value, ProfileIntBufferSize);
+  const std::string fallback = "; the default " + std::to_string(row.defaultValue) + " is used";
+  if (copy.empty()) return "is empty" + fallback;
+  const int32_t read = ProfileParseInt(copy);
+  const std::string plain = std::to_string(read);
+  std::string_view rest = copy;
+  const bool isPlain = rest.starts_with(plain) &&
+                       [&] {
+                         rest.remove_prefix(plain.size());
+                         while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+                         return rest.empty() || rest.front() == ';';
+                       }();
+  const bool isInRange = read >= row.min && read <= row.max;
+  if (isPlain && isInRange) return std::nullopt;
+  std::string what = "= " + Quoted(copy) + " reads as " + plain;
+  if (!isInRange) what += ", outside " + std::to_string(row.min) + " to " + std::to_string(row.max) + fallback;
+  return what;
+}
+
+std::optional<std::string> TextNotAsWritten(std::string_view value) {
+  const std::string whole = ProfileCopyValue(value, value.size() + 2);
+  const std::string read = ProfileCopyValue(value, ProfileTextBufferSize);
+  if (read != whole) {
+    return "is " + std::to_string(whole.size()) + " bytes long; only the first " + std::to_string(read.size()) +
+           " are read";
+  }
+  if (read.find(';') != std::string::npos) {
+    return "reads as " + Quoted(read) + ": a ';' after a value starts no comment, the text keeps it";
+  }
+  return std::nullopt;
+}
+
+// text is the file's text as the profile rules read it (UTF-8 for a UTF-16 file, whose
+// values reach the plug-in in the ANSI code page).
+Findings FindUnread(std::string_view text, bool isUtf16, bool hasUtf8Mark) {
+  Findings found;
   bool isAfterHeader = false;
   bool isSectionRead = true;
+  if (hasUtf8Mark) {
+    found.notAsWritten.push_back(
+        "line 1: Windows does not read the first section of a file saved with a byte-order mark: save it as UTF-8 "
+        "without BOM or ANSI");
+  }
   for (const ProfileEntry& e : ProfileEntries(text)) {
     const std::string where = "line " + std::to_string(e.line) + ": ";
     if (e.isSection) {
       isAfterHeader = true;
       isSectionRead = e.isRead;
-      if (!e.isRead) {
-        ignored.push_back(where + "[" + std::string(e.section) + "] repeats an earlier section; none of its keys are read");
-      } else if (!IsKnownSection(e.section)) {
-        unknown.push_back(where + "[" + std::string(e.section) + "] is not a section the plug-in reads");
+      const std::string name = "section " + Quoted(e.section);
+      if (!IsKnownSection(e.section)) {
+        found.unknown.push_back(where + name + " is not a section the plug-in reads");
+      } else if (!e.isRead) {
+        found.notAsWritten.push_back(where + name + " repeats an earlier section; none of its keys are read");
       }
       continue;
     }
-    if (IsComment(e.key)) continue;
+    if (IsHashComment(e.key)) continue;
     if (!isAfterHeader) {
-      ignored.push_back(where + std::string(e.key) + " stands before any section and is never read");
+      // The line the byte-order mark spoilt is told of above.
+      if (!(hasUtf8Mark && e.line == 1)) {
+        found.notAsWritten.push_back(where + Quoted(e.key) + " stands before any section and is never read");
+      }
       continue;
     }
-    // Keys of repeated and unknown sections are covered by their section's line.
-    if (!isSectionRead || !IsKnownSection(e.section)) continue;
-    const std::string name = "[" + std::string(e.section) + "] " + std::string(e.key);
+    if (!IsKnownSection(e.section)) continue;  // told of with its section
+    const std::string name = KeyName(e.section, e.key);
     const std::optional<std::string_view> home = HomeSection(e.key);
     if (!home || !NamesEqual(*home, e.section)) {
       std::string line = where + name + " is not a key the plug-in knows";
       if (home) line += " (it belongs in [" + std::string(*home) + "])";
-      unknown.push_back(line);
-    } else if (!e.isRead) {
-      ignored.push_back(where + name + " repeats an earlier line of the key; only the first is read");
-    } else if (!e.hasValue) {
-      ignored.push_back(where + name + " has no '='; it reads as missing");
-    } else if (NamesEqual(e.section, SectionNotifications)) {
-      const std::string whole = ProfileCopyValue(e.value, e.value.size() + 2);
-      const std::string read = ProfileCopyValue(e.value, ProfileTextBufferSize);
-      if (read != whole) {
-        ignored.push_back(where + name + " is " + std::to_string(whole.size()) + " bytes long; only the first " +
-                          std::to_string(read.size()) + " are read");
-      }
+      found.unknown.push_back(line);
+      continue;
     }
+    // A repeated section's keys are told of with the section.
+    if (!isSectionRead) continue;
+    const std::string value = isUtf16 ? AnsiFromUtf8(e.value) : std::string(e.value);
+    std::optional<std::string> problem;
+    if (!e.isRead) {
+      problem = "repeats an earlier line of the key; only the first is read";
+    } else if (!e.hasValue) {
+      problem = "has no '='; it reads as missing";
+    } else if (NamesEqual(e.section, SectionNotifications)) {
+      problem = TextNotAsWritten(value);
+    } else if (const IntSettingRow* row = IntRow(e.key)) {
+      problem = IntNotAsWritten(*row, value);
+    }
+    if (problem) found.notAsWritten.push_back(where + name + " " + *problem);
   }
-  out << "Keys and sections unknown to the plug-in\n";
-  if (unknown.empty()) out << "  none\n";
-  for (const std::string& line : unknown) out << "  " << line << "\n";
-  out << "Lines not read as written\n";
-  if (ignored.empty()) out << "  none\n";
-  for (const std::string& line : ignored) out << "  " << line << "\n";
+  return found;
 }
 
-bool ReadFileBytes(const std::string& path, std::string& bytes, std::ostream& out) {
+void PrintFindings(const Findings& found, std::ostream& out) {
+  out << "Keys and sections unknown to the plug-in\n";
+  if (found.unknown.empty()) out << "  none\n";
+  for (const std::string& line : found.unknown) out << "  " << line << "\n";
+  out << "Lines not read as written\n";
+  if (found.notAsWritten.empty()) out << "  none\n";
+  for (const std::string& line : found.notAsWritten) out << "  " << line << "\n";
+}
+
+const char* EncodingName(ProfileEncoding encoding) {
+  switch (encoding) {
+    case ProfileEncoding::Utf16Le: return "UTF-16 LE (Notepad's \"Unicode\")";
+    case ProfileEncoding::Utf16Be: return "UTF-16 BE";
+    case ProfileEncoding::Ansi: break;
+  }
+  return "ANSI";
+}
+
+// Fails with a message when the file cannot be used.
+std::optional<std::string> ReadFileBytes(const std::string& path, std::string& bytes) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
-  if (!fs::exists(status)) {
-    out << "error: settings file " << path << " does not exist\n";
-    return false;
-  }
-  if (!fs::is_regular_file(status)) {
-    out << "error: settings file " << path << " is not a file\n";
-    return false;
-  }
+  if (!fs::exists(status)) return "settings file " + path + " does not exist";
+  if (!fs::is_regular_file(status)) return "settings file " + path + " is not a file";
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    out << "error: settings file " << path << " cannot be opened\n";
-    return false;
-  }
+  if (!in) return "settings file " + path + " cannot be opened";
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    out << "error: settings file " << path << " cannot be read\n";
-    return false;
-  }
-  return true;
+  if (in.bad()) return "settings file " + path + " cannot be read";
+  return std::nullopt;
 }
 
 }  // namespace
 
-int RunSettingsCheck(const std::string& iniPath, const std::string& saveOut, std::ostream& out) {
+int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std::ostream& err) {
+  const auto fail = [&](const std::string& message, int status) {
+    err << "tankora-sim: error: " << message << "\n";
+    return status;
+  };
   std::optional<std::string> bytes;
-  if (!iniPath.empty()) {
+  bool isReadOnly = false;
+  if (!options.iniPath.empty()) {
     std::string read;
-    if (!ReadFileBytes(iniPath, read, out)) return 1;
+    if (const auto problem = ReadFileBytes(options.iniPath, read)) return fail(*problem, 2);
     bytes = std::move(read);
+    std::error_code error;
+    const fs::perms writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    isReadOnly = (fs::status(options.iniPath, error).permissions() & writeBits) == fs::perms::none;
   }
+  Findings found;
   try {
     sim::Scenario scenario;
     scenario.source = "settings check";
     scenario.ini = bytes;
+    scenario.iniReadOnly = isReadOnly;  // so a save fails as it would in the game
     sim::Sim host(scenario);
     // The plug-in is loaded and attached; its settings file is the copy in its folder.
     const std::string path = SettingsFilePath();
     LoadSettings();
 
-    out << "Settings file: " << (bytes ? iniPath : std::string("none; every setting has its default")) << "\n";
+    out << "Settings file: ";
+    if (!bytes) {
+      out << "none; every setting has its default\n";
+    } else {
+      const ProfileEncoding encoding = ProfileEncodingOf(*bytes);
+      out << options.iniPath;
+      if (encoding != ProfileEncoding::Ansi) {
+        out << ", " << EncodingName(encoding) << ": texts reach the plug-in in the ANSI code page";
+      }
+      out << "\n";
+      const std::string text = encoding == ProfileEncoding::Ansi ? *bytes : ProfileDecodeUtf16(*bytes, encoding);
+      found = FindUnread(text, encoding != ProfileEncoding::Ansi, StartsWithUtf8Mark(*bytes));
+    }
     PrintSettings(path, bytes.has_value(), out);
     PrintDerived(out);
     if (bytes) {
-      PrintUnread(*bytes, out);
+      PrintFindings(found, out);
       LoadStations(path);
       PrintStations(path, out);
     }
 
-    if (!saveOut.empty()) {
-      if (!SaveSettings()) {
-        out << "error: the plug-in could not save its settings file\n";
-        return 1;
+    if (!options.saveOut.empty()) {
+      // A failed save tells the player on screen, a game operation the host refuses
+      // outside the script: that refusal is the failure too.
+      bool isSaved = false;
+      try {
+        isSaved = SaveSettings();
+      } catch (const sim::HostFault&) {
+      }
+      if (!isSaved) {
+        return fail(std::string("the plug-in could not save its settings file") + (isReadOnly ? " (it is read-only)" : ""), 1);
       }
       const std::optional<std::string> saved = host.SettingsBytes();
-      std::ofstream file(saveOut, std::ios::binary | std::ios::trunc);
+      std::ofstream file(options.saveOut, std::ios::binary | std::ios::trunc);
       if (saved) file << *saved;
       file.close();
-      if (!saved || !file) {
-        out << "error: cannot write " << saveOut << "\n";
-        return 1;
-      }
-      out << "Saved as SaveSettings leaves it: " << saveOut << "\n";
+      if (!saved || !file) return fail("cannot write " + options.saveOut, 1);
+      out << "Saved as SaveSettings leaves it: " << options.saveOut << "\n";
     }
   } catch (const std::exception& e) {
-    out << "error: " << e.what() << "\n";
-    return 1;
+    return fail(e.what(), 1);
   } catch (...) {
-    out << "error: the headless host stopped the check\n";
-    return 1;
+    return fail("the headless host stopped the check", 1);
+  }
+  if (options.strict && (!found.unknown.empty() || !found.notAsWritten.empty())) {
+    return fail("--strict: " + std::to_string(found.unknown.size() + found.notAsWritten.size()) +
+                    " lines of the file are not read as written",
+                1);
   }
   return 0;
 }

@@ -5,9 +5,16 @@
 #include <iosfwd>
 #include <string>
 
-// Loads a fresh plug-in whose folder holds a copy of iniPath (none when empty: the
-// defaults) and prints every setting with its key, the value in force and where it
-// came from, the derived texts and bar geometry, and the file's keys and lines the
-// plug-in does not read. With saveOut, also writes the file as SaveSettings leaves
-// it. Returns 0, or 1 after printing an error (unreadable file, failed write).
-int RunSettingsCheck(const std::string& iniPath, const std::string& saveOut, std::ostream& out);
+struct SettingsCheckOptions {
+  std::string iniPath;  // empty: no file, the built-in values
+  std::string saveOut;  // also write the file as SaveSettings leaves it here
+  bool strict = false;  // fail when anything in the file is not read as written
+};
+
+// Loads a fresh plug-in whose folder holds a copy of the file and prints to out every
+// setting with its key, the value in force and where it came from, the derived texts
+// and bar geometry, and the file's keys and lines the plug-in does not read as
+// written. Errors go to err, each starting "tankora-sim: ". Returns 0; 1 when the save
+// fails, or with strict when anything is not read as written; 2 when the file cannot
+// be used (missing, a folder, unreadable).
+int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std::ostream& err);

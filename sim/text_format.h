@@ -1,9 +1,13 @@
-// Numbers and positions as the timeline shows them.
+// Numbers, positions and texts as the timeline, the trace and the settings checker
+// show them.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "world.h"
 
@@ -21,5 +25,13 @@ inline std::string Pos(const Vec3& p) {
 
 // "+5", "-60", "0".
 inline std::string SignedText(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
+
+// The game takes any bytes. Valid UTF-8 stays as it is; a byte that is not part of
+// a UTF-8 character, and a control character, is shown as \xNN.
+std::string ReadableText(std::string_view text);
+
+// One JSON record on one line; bytes that are not UTF-8 in its texts are written as
+// U+FFFD, so any text the plug-in hands over can be traced.
+std::string JsonLine(const nlohmann::ordered_json& record);
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -140,12 +141,12 @@ TEST_F(ProfileFile, SectionsAndKeysAreFoundAsWindowsFindsThem) {
       {"BAR", "k3", 3},
       {"NOTE", "k4", 4},
       {" NOTE ", "k4", 4},
-      {"X", "k6", -777},
-      {"X]y", "k6", 6},  // the name runs to the last ']'
-      {"X]y", "k7", 7},  // a '[' line without ']' is a key line
-      {"X]y", "NOBRACKET", -777},
-      {"X]y", ";k8", 8},  // ';' lines are keys to the Windows calls too
-      {"x]Y", "k10", 10},
+      {"X", "k6", 6},  // the name ends at the first ']'
+      {"X]y", "k6", -777},
+      {"X", "k7", 7},  // a '[' line without ']' is a key line
+      {"X", "NOBRACKET", -777},
+      {"X", ";k8", -777},  // a ';' line is a comment, never a key
+      {"x", "k10", 10},
       {"MISSING", "k2", -777},
   };
   for (const LookupCase& c : cases) {
@@ -158,7 +159,7 @@ TEST_F(ProfileFile, EveryLineEndingReadsTheSame) {
       "[GENERAL]\na=1\nb=2\n",
       "[GENERAL]\ra=1\rb=2\r",
       "[GENERAL]\r\na=1\rb=2\n",
-      "\xEF\xBB\xBF[GENERAL]\r\na=1\r\nb=2",
+      "\xEF\xBB\xBF\r\n[GENERAL]\r\na=1\r\nb=2",  // a byte-order mark on a line of its own
       "[GENERAL]\r\n\x1A a=1\x1A\r\n\tb\t=\t2\t\r\n\x1A",
   };
   for (const char* file : files) {
@@ -166,6 +167,50 @@ TEST_F(ProfileFile, EveryLineEndingReadsTheSame) {
     EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "a", -1), 1) << file;
     EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "b", -1), 2) << file;
   }
+}
+
+// Notepad's "UTF-8 with BOM": the mark is part of the first line, so the header there
+// opens no section and its keys fall into the section without a name.
+TEST_F(ProfileFile, AUtf8ByteOrderMarkSpoilsTheFirstLine) {
+  Put("\xEF\xBB\xBF[GENERAL]\r\nmenuKey=5\r\n[BAR]\r\nbarX=7\r\n");
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "menuKey", -1), -1);
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "", "menuKey", -1), 5);
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "BAR", "barX", -1), 7);
+}
+
+// Notepad's "Unicode" (UTF-16 LE) and UTF-16 BE: the values reach the caller in the
+// ANSI code page, and a write keeps the file's encoding and every other line, even
+// characters the code page lacks.
+TEST_F(ProfileFile, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
+  const std::string text =
+      "[GENERAL]\r\nmenuKey=5\r\n[NOTIFICATIONS]\r\nnoteEmpty=R\u00e9servoir vide\r\nnoteFull=\u20ac \u2603 \U0001F697\r\n";
+  for (const ProfileEncoding encoding : {ProfileEncoding::Utf16Le, ProfileEncoding::Utf16Be}) {
+    SCOPED_TRACE(encoding == ProfileEncoding::Utf16Le ? "UTF-16 LE" : "UTF-16 BE");
+    const std::string bytes = ProfileEncodeUtf16(text, encoding);
+    ASSERT_EQ(ProfileEncodingOf(bytes), encoding);
+    ASSERT_EQ(ProfileDecodeUtf16(bytes, encoding), text);
+    Put(bytes);
+    EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "menuKey", -1), 5);
+    EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteEmpty", ""), "R\xE9servoir vide");
+    EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteFull", ""), "\x80 ? ?");
+
+    ASSERT_TRUE(ProfileWriteString(path.c_str(), "GENERAL", "menuKey", "\xE9;"));
+    ASSERT_TRUE(ProfileWriteString(path.c_str(), "BAR", "barX", "15;"));
+    const std::string expected =
+        "[GENERAL]\r\nmenuKey=\u00e9;\r\n[NOTIFICATIONS]\r\nnoteEmpty=R\u00e9servoir vide\r\nnoteFull=\u20ac \u2603 "
+        "\U0001F697\r\n[BAR]\r\nbarX=15;\r\n";
+    EXPECT_EQ(Bytes(), ProfileEncodeUtf16(expected, encoding));
+  }
+}
+
+TEST(ProfileEncoding, AnsiIsWindows1252BothWays) {
+  EXPECT_EQ(Utf8FromAnsi("a\x80\x81\x9F\xA0\xE9\xFF"), "a\u20ac\u0081\u0178\u00a0\u00e9\u00ff");
+  EXPECT_EQ(AnsiFromUtf8("a\u20ac\u0081\u0178\u00a0\u00e9\u00ff"), "a\x80\x81\x9F\xA0\xE9\xFF");
+  EXPECT_EQ(AnsiFromUtf8("\u0100\U0001F697\xE9x"), "???x");  // missing in the code page; a broken sequence
+  // An unpaired surrogate survives the way through UTF-8 and back.
+  const std::string lone = std::string("\xFF\xFE", 2) + std::string("\x00\xD8" "a\x00", 4);
+  EXPECT_EQ(ProfileEncodeUtf16(ProfileDecodeUtf16(lone, ProfileEncoding::Utf16Le), ProfileEncoding::Utf16Le), lone);
+  EXPECT_EQ(ProfileEncodingOf("\xEF\xBB\xBF[G]"), ProfileEncoding::Ansi);
 }
 
 TEST_F(ProfileFile, MissingOrUnreadableFileGivesTheDefault) {
@@ -206,7 +251,8 @@ TEST(ProfileSetValue, ChangesOnlyTheLineItMust) {
        "[G]\r\nk=9\r\nk=2\r\n[g]\r\nk=3\r\n"},
       {"adds to the first section of a name", "[G]\r\na=1\r\n[H]\r\n[G]\r\nk=3\r\n", "G", "k", "9",
        "[G]\r\na=1\r\nk=9\r\n[H]\r\n[G]\r\nk=3\r\n"},
-      {"keeps a byte-order mark", "\xEF\xBB\xBF[G]\r\nk=1\r\n", "G", "k", "2", "\xEF\xBB\xBF[G]\r\nk=2\r\n"},
+      {"adds the section again after a header spoilt by a byte-order mark", "\xEF\xBB\xBF[G]\r\nk=1\r\n", "G", "k",
+       "2", "\xEF\xBB\xBF[G]\r\nk=1\r\n[G]\r\nk=2\r\n"},
       {"keeps CR endings", "[G]\rk=1\rz=2\r", "G", "k", "9", "[G]\rk=9\rz=2\r"},
       {"skips keys before any section", "k=1\r\n", "G", "k", "2", "k=1\r\n[G]\r\nk=2\r\n"},
   };
@@ -256,7 +302,6 @@ TEST(ProfileEntries, ListsWhatTheReaderWouldAndWouldNotRead) {
   const Expected expected[] = {
       {1, false, "", "top", true, "1", true},
       {2, true, "GENERAL", "", false, "", true},
-      {3, false, "GENERAL", "; note", false, "", true},
       {5, false, "GENERAL", "menuKey", false, "", true},
       {6, false, "GENERAL", "MenuKey", true, "5", false},
       {7, true, "general", "", false, "", false},
@@ -298,6 +343,45 @@ TEST_F(ProfileFile, WriteKeepsPermissionsAndLinks) {
   EXPECT_TRUE(fs::is_symlink(path));
   EXPECT_EQ(Bytes(), "[G]\r\nk=2\r\n");
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// Windows' read-only attribute: no write bit on the file. Refused whoever runs the
+// test, root included, and even when the value would not change.
+TEST_F(ProfileFile, AReadOnlyFileIsNeverWritten) {
+  Put("[G]\r\nk=1\r\n");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(ProfileWriteString(path.c_str(), "G", "k", "2"));
+  EXPECT_FALSE(ProfileWriteString(path.c_str(), "G", "k", "1"));
+  EXPECT_EQ(Bytes(), "[G]\r\nk=1\r\n");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_TRUE(ProfileWriteString(path.c_str(), "G", "k", "2"));
+}
+
+// Writes as a user who may not add files to the folder: root makes files anywhere, so
+// under root the write runs in a child process as another user.
+bool WriteAsFolderUser(const fs::path& dir, const std::string& path, const char* value) {
+  if (geteuid() != 0) return ProfileWriteString(path.c_str(), "G", "k", value);
+  constexpr uid_t Nobody = 65534;
+  if (chown(dir.c_str(), Nobody, Nobody) != 0 || chown(path.c_str(), Nobody, Nobody) != 0) return false;
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool isWritten = setgid(Nobody) == 0 && setuid(Nobody) == 0 && ProfileWriteString(path.c_str(), "G", "k", value);
+    _exit(isWritten ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A writable file in a folder that takes no new file is written in place.
+TEST_F(ProfileFile, AWritableFileInAClosedFolderIsWrittenInPlace) {
+  Put("[G]\r\nk=1\r\n");
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool isWritten = WriteAsFolderUser(dir, path, "22");
+  fs::permissions(dir, fs::perms::owner_all);
+  EXPECT_TRUE(isWritten);
+  EXPECT_EQ(Bytes(), "[G]\r\nk=22\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(ProfileFile, FailedWritesAreReported) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/profile_text.h"
 #include "settings_check.h"
 #include "test_files.h"
 
@@ -29,15 +30,17 @@ class SettingsCheck : public ::testing::Test {
     return path;
   }
   static std::string Read(const std::string& path) { return test_files::ReadBytes(path); }
-  int Check(const std::string& ini, const std::string& save = {}) {
-    std::ostringstream s;
-    const int result = RunSettingsCheck(ini, save, s);
-    out = s.str();
+  int Check(const std::string& ini, const std::string& save = {}, bool strict = false) {
+    std::ostringstream o, e;
+    const int result = RunSettingsCheck({ini, save, strict}, o, e);
+    out = o.str();
+    err = e.str();
     return result;
   }
 
   fs::path dir;
   std::string out;
+  std::string err;
 };
 
 TEST_F(SettingsCheck, TellsWhereEveryValueCameFromAndWhatIsNeverRead) {
@@ -51,15 +54,19 @@ TEST_F(SettingsCheck, TellsWhereEveryValueCameFromAndWhatIsNeverRead) {
                                 "payForFuel=\r\n"
                                 "barX=5\r\n"
                                 "isActive=1\r\n"
+                                "showRoute=true\r\n"
+                                "lowFuelAudio = 1 ; on\r\n"
                                 "[BAR]\r\n"
                                 "barNormR=300\r\n"
                                 "[NOTIFICATIONS]\r\n"
                                 "noteFull=" + std::string(70, 'x') + "\r\n"
                                 "noteRefuelInput1=\r\n"
+                                "noteEmpty=Tank empty ; yay\r\n"
                                 "[STATIONS]\r\n"
                                 "coords07=1 2 3\r\n"
                                 "coords100=1\r\n"
                                 "[general]\r\n"
+                                "barY=1\r\n"
                                 "[EXTRA]\r\n");
   ASSERT_EQ(Check(ini), 0) << out;
   const char* expected[] = {
@@ -73,20 +80,40 @@ TEST_F(SettingsCheck, TellsWhereEveryValueCameFromAndWhatIsNeverRead) {
       "  noteCrit              \"Your fuel level is low!\"  default: key missing\n",
       "  refuelHelpText       \" ~INPUT_VEH_HANDBRAKE~ to refuel.\"\n",
       "  fuel price           2.7 dollars per litre\n",
-      "  line 8: [GENERAL] barX is not a key the plug-in knows (it belongs in [BAR])\n",
-      "  line 17: [STATIONS] coords100 is not a key the plug-in knows\n",
-      "  line 19: [EXTRA] is not a section the plug-in reads\n",
-      "  line 1: stray stands before any section and is never read\n",
-      "  line 5: [GENERAL] fuelTime has no '='; it reads as missing\n",
-      "  line 9: [GENERAL] isActive repeats an earlier line of the key; only the first is read\n",
-      "  line 13: [NOTIFICATIONS] noteFull is 70 bytes long; only the first 63 are read\n",
-      "  line 18: [general] repeats an earlier section; none of its keys are read\n",
+      "  noteEmpty             \"Tank empty ; yay\"  file\n",
+      "  line 8: \"barX\" in [GENERAL] is not a key the plug-in knows (it belongs in [BAR])\n",
+      "  line 20: \"coords100\" in [STATIONS] is not a key the plug-in knows\n",
+      // A repeated section hides no problem inside it.
+      "  line 22: \"barY\" in [general] is not a key the plug-in knows (it belongs in [BAR])\n",
+      "  line 23: section \"EXTRA\" is not a section the plug-in reads\n",
+      "  line 1: \"stray\" stands before any section and is never read\n",
+      "  line 4: \"menuKey\" in [GENERAL] = \"F5\" reads as 0, outside 1 to 12; the default 11 is used\n",
+      "  line 5: \"fuelTime\" in [GENERAL] has no '='; it reads as missing\n",
+      "  line 6: \"gasPrice\" in [GENERAL] = \"5 dollars\" reads as 5\n",
+      "  line 7: \"payForFuel\" in [GENERAL] is empty; the default 1 is used\n",
+      "  line 9: \"isActive\" in [GENERAL] repeats an earlier line of the key; only the first is read\n",
+      "  line 10: \"showRoute\" in [GENERAL] = \"true\" reads as 0\n",
+      "  line 13: \"barNormR\" in [BAR] = \"300\" reads as 300, outside 0 to 255; the default 200 is used\n",
+      "  line 15: \"noteFull\" in [NOTIFICATIONS] is 70 bytes long; only the first 63 are read\n",
+      "  line 17: \"noteEmpty\" in [NOTIFICATIONS] reads as \"Tank empty ; yay\": a ';' after a value starts no "
+      "comment, the text keeps it\n",
+      "  line 21: section \"general\" repeats an earlier section; none of its keys are read\n",
   };
   for (const char* line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
+  // Written as read: a plain number, with a ';' or a comment after it.
+  EXPECT_EQ(out.find("\"isActive\" in [GENERAL] ="), std::string::npos) << out;
+  EXPECT_EQ(out.find("\"lowFuelAudio\" in"), std::string::npos) << out;
+
   const std::string cut = "  noteFull              \"" + std::string(63, 'x') + "\"  file\n";
   EXPECT_NE(out.find(cut), std::string::npos) << out;
   // A station key is no unknown key; the station report says how it loads.
   EXPECT_NE(out.find("  coords07=\"1 2 3\": station 7 at (1, 1, 1)\n"), std::string::npos) << out;
+  // --strict makes the findings fail the check; a file read as written passes, its
+  // comments of both kinds included.
+  EXPECT_EQ(Check(ini, "", true), 1);
+  EXPECT_NE(err.find("tankora-sim: error: --strict: 15 lines"), std::string::npos) << err;
+  EXPECT_EQ(Check(Write("clean.ini", "# mine\r\n[GENERAL]\r\n; menuKey=3\r\n  # menuKey=4\r\nmenuKey=5 ; F5\r\n"
+                                     "[BAR]\r\nbarX=3;\r\n"), "", true), 0) << out;
 }
 
 TEST_F(SettingsCheck, SaveWritesTheFileAsThePluginLeavesIt) {
@@ -113,22 +140,47 @@ TEST_F(SettingsCheck, WithoutAFileShowsTheDefaultsAndSavesTheTwoSections) {
   EXPECT_EQ(Read(saved).substr(0, 24), "[GENERAL]\r\nisActive=1;\r\n");
 }
 
+// Files as Notepad saves them: "Unicode" is named and read, "UTF-8 with BOM" is
+// warned about in words a player understands.
+TEST_F(SettingsCheck, NamesTheFilesEncodingAndWarnsOfAByteOrderMark) {
+  const std::string unicode = Write(
+      "unicode.ini", ProfileEncodeUtf16("[GENERAL]\r\nmenuKey=5\r\n[NOTIFICATIONS]\r\nnoteEmpty=R\u00e9servoir\r\n",
+                                        ProfileEncoding::Utf16Le));
+  ASSERT_EQ(Check(unicode), 0) << err;
+  EXPECT_NE(out.find("unicode.ini, UTF-16 LE (Notepad's \"Unicode\")"), std::string::npos) << out;
+  EXPECT_NE(out.find("  menuKey               5        file\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  noteEmpty             \"R\\xE9servoir\"  file\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Lines not read as written\n  none\n"), std::string::npos) << out;
+
+  ASSERT_EQ(Check(Write("bom.ini", "\xEF\xBB\xBF[GENERAL]\r\nmenuKey=5\r\n")), 0) << err;
+  EXPECT_NE(out.find("  line 1: Windows does not read the first section of a file saved with a byte-order mark: save "
+                     "it as UTF-8 without BOM or ANSI\n"
+                     "  line 2: \"menuKey\" stands before any section and is never read\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  menuKey               11       default: key missing\n"), std::string::npos) << out;
+}
+
 TEST_F(SettingsCheck, RefusesWhatItCannotUse) {
   struct Case {
     std::string ini;
     std::string save;
     const char* message;
+    int status;  // 2: the command line names a file it cannot use; 1: the check failed
   };
   fs::create_directories(dir / "folder.ini");
+  const std::string readOnly = Write("read-only.ini", "[GENERAL]\r\nmenuKey=5\r\n");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const Case cases[] = {
-      {(dir / "missing.ini").string(), "", "does not exist"},
-      {(dir / "folder.ini").string(), "", "is not a file"},
-      {Write("ok.ini", "[GENERAL]\r\n"), (dir / "no such folder" / "out.ini").string(), "cannot write"},
+      {(dir / "missing.ini").string(), "", "does not exist", 2},
+      {(dir / "folder.ini").string(), "", "is not a file", 2},
+      {Write("ok.ini", "[GENERAL]\r\n"), (dir / "no such folder" / "out.ini").string(), "cannot write", 1},
+      {readOnly, (dir / "out.ini").string(), "the plug-in could not save its settings file (it is read-only)", 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Check(c.ini, c.save), 1) << c.ini;
-    EXPECT_NE(out.find(std::string("error: ")), std::string::npos) << out;
-    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(Check(c.ini, c.save), c.status) << c.ini;
+    EXPECT_TRUE(err.starts_with("tankora-sim: error: ")) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
   }
 }
 

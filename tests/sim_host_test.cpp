@@ -247,6 +247,38 @@ TEST(SimHost, TimelineAndSnapshotShowWhatThePlayerNotices) {
   EXPECT_EQ(s.Calls("StatGetInt").back()["ret"], false);
 }
 
+// The game takes any bytes: a Windows-1252 text, a UTF-8 character cut short. The
+// trace and snapshots carry them as U+FFFD, the timeline as \xNN, and the run goes on.
+TEST(SimHost, TextsThatAreNotUtf8AreTracedAndShown) {
+  const std::string cp1252 = "R\xE9servoir vide";
+  const std::string cut = "Tank \xC3";  // the first byte of a two-byte character
+  sim::SimOptions options = TestPlugin([&] {
+    SetNotificationTextEntry("STRING");
+    AddTextComponentString(cp1252.c_str());
+    DrawNotification(false, false);
+    for (;;) {  // help text shows for the frame it is given in
+      BeginHelpText("STRING");
+      AddTextComponentString(cut.c_str());
+      EndHelpText(0, false, true, -1);
+      scriptWait(0);
+    }
+  });
+  sim::Sim s(json{{"ini", "[NOTIFICATIONS]\r\nnoteEmpty=R\u00e9servoir vide\r\n"},
+                  {"iniEncoding", "windows-1252"},
+                  {"steps", {{{"wait", 32}}, {{"snapshot", "bytes"}}}}},
+             options);
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const json& shot = s.Snapshots().at(0);
+  EXPECT_EQ(shot["notifications"][0]["text"], "R\uFFFDservoir vide");
+  EXPECT_EQ(shot["helpText"], "Tank \uFFFD");
+  EXPECT_EQ(shot["settings"], "[NOTIFICATIONS]\r\nnoteEmpty=R\uFFFDservoir vide\r\n");
+  EXPECT_EQ(s.SettingsBytes(), "[NOTIFICATIONS]\r\nnoteEmpty=" + cp1252 + "\r\n");
+  EXPECT_EQ(s.Calls("AddTextComponentString").at(0)["args"][0], "R\uFFFDservoir vide");
+  const std::string timeline = s.Timeline();
+  EXPECT_NE(timeline.find("notification 1: \"R\\xE9servoir vide\""), std::string::npos) << timeline;
+  EXPECT_NE(timeline.find("help text (beep): \"Tank \\xC3\""), std::string::npos) << timeline;
+}
+
 struct Guard {
   ~Guard() { ++UnwoundGuards; }
 };

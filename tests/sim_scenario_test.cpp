@@ -45,6 +45,10 @@ TEST(SimScenario, BadScenariosAreRefusedWithWhereAndWhy) {
       {{{"steps", {{{"screenshot", ""}}}}}, {"step 1", "\"screenshot\" takes a plain file name"}},
       {{{"steps", {{{"map", ".."}}}}}, {"step 1", "\"map\" takes a plain file name"}},
       {{{"steps", {{{"map", "m"}, {"reach", 0}}}}}, {"step 1", "\"reach\" must be 1 to 10000000 metres"}},
+      {{{"vehicles", {{{"name", "car"}, {"fuelLevel", -0.5}}}}}, {"vehicles[0]", "\"fuelLevel\" is the game's fuel level"}},
+      {{{"steps", {{{"spawn", {{"name", "van"}, {"fuelLevel", -1}}}}}}}, {"step 1", "\"fuelLevel\""}},
+      {{{"ini", "x"}, {"iniEncoding", "latin-1"}}, {"\"iniEncoding\" is \"utf-8\""}},
+      {{{"ini", "\u20ac \u0100"}, {"iniEncoding", "windows-1252"}}, {"\"ini\" holds characters Windows-1252 lacks"}},
   };
   for (const Case& c : cases) {
     try {

@@ -1,11 +1,12 @@
 // Private-profile rules on a file's text in memory.
 #include "platform/profile_text.h"
 
+#include <array>
 #include <bit>
 
 namespace {
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view AddedLineEnding = "\r\n";
 
 bool IsProfileBlank(char c) {
@@ -30,7 +31,6 @@ bool NamesEqual(std::string_view a, std::string_view b) {
 
 bool IsComment(std::string_view name) { return !name.empty() && (name.front() == ';' || name.front() == '#'); }
 
-size_t BodyStart(std::string_view text) { return text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0; }
 
 // One line of the text: [begin, contentEnd) is its content, [contentEnd, end) its
 // line ending (CR, LF, CR LF or nothing at the end of the text).
@@ -71,8 +71,9 @@ ParsedLine ParseLine(std::string_view text, const Line& line) {
   const std::string_view trimmed = Trim(content);
   ParsedLine parsed;
   if (trimmed.empty()) return parsed;
+  if (trimmed.front() == ';') return parsed;  // a comment
   if (trimmed.front() == '[') {
-    const size_t close = trimmed.rfind(']');
+    const size_t close = trimmed.find(']');
     if (close != std::string_view::npos && close > 0) {
       parsed.kind = LineKind::Section;
       parsed.name = Trim(trimmed.substr(1, close - 1));
@@ -96,7 +97,152 @@ ParsedLine ParseLine(std::string_view text, const Line& line) {
   return parsed;
 }
 
+// Windows-1252's characters 0x80 to 0x9F; 0 where the code page has none, which
+// the Windows conversion maps to the control character of the same number.
+constexpr std::array<char16_t, 32> Ansi80To9F = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+constexpr uint32_t NoCharacter = 0xFFFFFFFF;
+
+// The next character of UTF-8 text (surrogates in their three-byte form included),
+// or NoCharacter for a byte that starts none, which is then skipped alone.
+uint32_t NextUtf8(std::string_view text, size_t& i) {
+  const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(i);
+  size_t length = 0;
+  uint32_t c = 0;
+  uint32_t least = 0;
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2, c = lead & 0x1Fu, least = 0x80;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3, c = lead & 0x0Fu, least = 0x800;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4, c = lead & 0x07u, least = 0x10000;
+  if (length == 0 || text.size() - i < length) {
+    ++i;
+    return NoCharacter;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return NoCharacter;
+    }
+    c = (c << 6) | (byte(i + k) & 0x3Fu);
+  }
+  if (c < least || c > 0x10FFFF) {
+    ++i;
+    return NoCharacter;
+  }
+  i += length;
+  return c;
+}
+
 }  // namespace
+
+ProfileEncoding ProfileEncodingOf(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return ProfileEncoding::Utf16Le;
+  if (bytes.starts_with("\xFE\xFF")) return ProfileEncoding::Utf16Be;
+  return ProfileEncoding::Ansi;
+}
+
+bool StartsWithUtf8Mark(std::string_view bytes) { return bytes.starts_with(Utf8Mark); }
+
+size_t Utf8SequenceLength(std::string_view text, size_t at) {
+  size_t next = at;
+  return NextUtf8(text, next) == NoCharacter ? 0 : next - at;
+}
+
+std::string ProfileDecodeUtf16(std::string_view bytes, ProfileEncoding encoding) {
+  const bool isLittle = encoding == ProfileEncoding::Utf16Le;
+  const auto unit = [&](size_t at) -> uint32_t {
+    const auto a = static_cast<unsigned char>(bytes[at]);
+    const auto b = static_cast<unsigned char>(bytes[at + 1]);
+    return isLittle ? (a | (b << 8u)) : ((a << 8u) | b);
+  };
+  std::string out;
+  size_t i = bytes.size() >= 2 ? 2 : bytes.size();
+  while (bytes.size() - i >= 2) {
+    uint32_t c = unit(i);
+    i += 2;
+    if (c >= 0xD800 && c <= 0xDBFF && bytes.size() - i >= 2) {
+      const uint32_t low = unit(i);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string ProfileEncodeUtf16(std::string_view utf8, ProfileEncoding encoding) {
+  const bool isLittle = encoding == ProfileEncoding::Utf16Le;
+  std::string out;
+  const auto put = [&](uint32_t u) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    out += isLittle ? low : high;
+    out += isLittle ? high : low;
+  };
+  put(0xFEFF);
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t c = NextUtf8(utf8, i);
+    if (c == NoCharacter) c = 0xFFFD;
+    if (c >= 0x10000) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return out;
+}
+
+std::string AnsiFromUtf8(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const uint32_t c = NextUtf8(utf8, i);
+    char ansi = '?';
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) ansi = static_cast<char>(c);
+    if (c >= 0x80 && c <= 0x9F && Ansi80To9F[c - 0x80] == 0) ansi = static_cast<char>(c);
+    for (size_t k = 0; k < Ansi80To9F.size() && c >= 0x100 && c != NoCharacter; ++k) {
+      if (Ansi80To9F[k] == c) ansi = static_cast<char>(0x80 + k);
+    }
+    out += ansi;
+  }
+  return out;
+}
+
+std::string Utf8FromAnsi(std::string_view ansi) {
+  std::string out;
+  for (const char byte : ansi) {
+    const auto b = static_cast<unsigned char>(byte);
+    const uint32_t c = (b >= 0x80 && b <= 0x9F && Ansi80To9F[b - 0x80] != 0) ? Ansi80To9F[b - 0x80] : b;
+    AppendUtf8(out, c);
+  }
+  return out;
+}
 
 std::optional<std::string_view> ProfileFindValue(std::string_view text, std::string_view section,
                                                  std::string_view key) {
@@ -106,7 +252,7 @@ std::optional<std::string_view> ProfileFindValue(std::string_view text, std::str
   // Lines before the first header belong to the section without a name.
   bool inTarget = section.empty();
   bool seenTarget = inTarget;
-  for (size_t pos = BodyStart(text); pos < text.size();) {
+  for (size_t pos = 0; pos < text.size();) {
     const Line line = LineAt(text, pos);
     pos = line.end;
     const ParsedLine parsed = ParseLine(text, line);
@@ -170,11 +316,10 @@ std::string ProfileSetValue(std::string_view text, std::string_view section, std
                             std::string_view value) {
   const std::string_view sectionName = Trim(section);
   const std::string_view keyName = Trim(key);
-  const size_t bodyStart = BodyStart(text);
   bool inTarget = sectionName.empty();
   bool seenTarget = inTarget;
-  size_t insertAt = bodyStart;  // after the section's last key line, or its header
-  for (size_t pos = bodyStart; pos < text.size();) {
+  size_t insertAt = 0;  // after the section's last key line, or its header
+  for (size_t pos = 0; pos < text.size();) {
     const Line line = LineAt(text, pos);
     pos = line.end;
     const ParsedLine parsed = ParseLine(text, line);
@@ -201,7 +346,7 @@ std::string ProfileSetValue(std::string_view text, std::string_view section, std
     added.append("[").append(section).append("]").append(AddedLineEnding);
   }
   // The line before the insertion point may be the text's last, without an ending.
-  if (insertAt > bodyStart && text[insertAt - 1] != '\n' && text[insertAt - 1] != '\r') {
+  if (insertAt > 0 && text[insertAt - 1] != '\n' && text[insertAt - 1] != '\r') {
     added.insert(0, AddedLineEnding);
   }
   added.append(key).append("=").append(value).append(AddedLineEnding);
@@ -227,7 +372,7 @@ std::vector<ProfileEntry> ProfileEntries(std::string_view text) {
   bool isSectionRead = true;
   size_t sectionStart = 0;  // index in entries of the current section's first key
   size_t lineNumber = 0;
-  for (size_t pos = BodyStart(text); pos < text.size();) {
+  for (size_t pos = 0; pos < text.size();) {
     const Line line = LineAt(text, pos);
     pos = line.end;
     ++lineNumber;

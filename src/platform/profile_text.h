@@ -5,11 +5,14 @@
 //
 // Reading, as the Windows calls do it:
 // - a line ends at CR, LF or CR LF; blanks (space, tab, VT, FF, CR, LF, Ctrl-Z)
-//   around a line, a key and a value are ignored; a UTF-8 byte-order mark is skipped;
+//   around a line, a key and a value are ignored;
+// - a UTF-8 byte-order mark is no blank: it belongs to the first line, so a section
+//   header there is not one (Notepad's "UTF-8 with BOM" loses its first section);
 // - a line starting with '[' and holding a ']' opens a section named by the text up
-//   to the last ']' (blanks trimmed, anything after it ignored); any other line is a
-//   key line: the key is the text before the first '=', the value the text after it;
-//   a line without '=' is a key without a value, which reads as missing;
+//   to the first ']' (blanks trimmed, anything after it ignored); a line starting
+//   with ';' is a comment; any other line is a key line: the key is the text before
+//   the first '=', the value the text after it; a line without '=' is a key without
+//   a value, which reads as missing;
 // - lines before the first section belong to a section without a name;
 // - names match without regard to ASCII letter case; the first section of a name
 //   and the first key of a name in it win, later duplicates are never read.
@@ -56,6 +59,29 @@ std::string ProfileSetValue(std::string_view text, std::string_view section, std
 // file's lines: no CR or LF anywhere, a non-empty section, and a non-empty key
 // without '=' that does not start with '[', ';' or '#'.
 bool IsProfileEntryWritable(std::string_view section, std::string_view key, std::string_view value);
+
+// How a settings file's bytes are written. A file starting with the UTF-16
+// byte-order mark (FF FE or FE FF) is UTF-16; any other file is read byte by byte as
+// the ANSI code page's text.
+enum class ProfileEncoding { Ansi, Utf16Le, Utf16Be };
+ProfileEncoding ProfileEncodingOf(std::string_view bytes);
+bool StartsWithUtf8Mark(std::string_view bytes);
+
+// A UTF-16 file's text as UTF-8, its byte-order mark left out (and a last odd byte
+// dropped); an unpaired surrogate becomes its own three-byte form, so that
+// ProfileEncodeUtf16 gives back the lines a write did not change byte for byte.
+// ProfileEncodeUtf16 writes the mark first.
+std::string ProfileDecodeUtf16(std::string_view bytes, ProfileEncoding encoding);
+std::string ProfileEncodeUtf16(std::string_view utf8, ProfileEncoding encoding);
+
+// The ANSI code page of a Western Windows (Windows-1252) and UTF-8. A character the
+// code page lacks becomes '?', as in the Windows conversion.
+std::string AnsiFromUtf8(std::string_view utf8);
+std::string Utf8FromAnsi(std::string_view ansi);
+
+// The length of the UTF-8 sequence starting at text[at] (surrogates in their
+// three-byte form included), or 0 when the byte starts none.
+size_t Utf8SequenceLength(std::string_view text, size_t at);
 
 // One section header or key line of a file, in file order.
 struct ProfileEntry {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/profile_text.h"
+
 namespace {
 
 std::string Trim(const std::string& text) {
@@ -36,7 +38,81 @@ std::vector<std::string> IniLines(const std::string& text) {
   return lines;
 }
 
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+
+// Applies edit to every line's content (line endings kept).
+std::string EditLines(const std::string& text, std::string (*edit)(const std::string& line)) {
+  std::string out;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find_first_of("\r\n", begin);
+    if (end == std::string::npos) end = text.size();
+    out += edit(text.substr(begin, end - begin));
+    size_t next = end;
+    if (next < text.size() && text[next] == '\r') ++next;
+    if (next < text.size() && text[next] == '\n') ++next;
+    out += text.substr(end, next - end);
+    begin = next;
+  }
+  return out;
+}
+
+bool IsHeaderWithTextAfterBracket(const std::string& line) {
+  const std::string trimmed = Trim(line);
+  const size_t close = trimmed.find(']');
+  return trimmed.starts_with('[') && close != std::string::npos && close + 1 < trimmed.size();
+}
+
+bool IsCommentLine(const std::string& line) { return Trim(line).starts_with(';'); }
+
+bool AnyLine(const std::string& text, bool (*test)(const std::string& line)) {
+  for (const std::string& line : IniLines(text))
+    if (test(line)) return true;
+  return false;
+}
+
 }  // namespace
+
+const std::vector<WineDifference>& WineDifferences() {
+  static const std::vector<WineDifference> differences = {
+      {"a section name: Windows ends it at the first ']', Wine at the last. Wine's copy has nothing after the first "
+       "']' of a header",
+       [](const std::string& text) { return AnyLine(text, IsHeaderWithTextAfterBracket); },
+       [](const std::string& text) {
+         return EditLines(text, [](const std::string& line) {
+           return IsHeaderWithTextAfterBracket(line) ? line.substr(0, line.find(']') + 1) : line;
+         });
+       }},
+      {"a line starting with ';': a comment to Windows, a key to Wine. Wine's copy has the line empty",
+       [](const std::string& text) { return AnyLine(text, IsCommentLine); },
+       [](const std::string& text) {
+         return EditLines(text, [](const std::string& line) { return IsCommentLine(line) ? std::string() : line; });
+       }},
+      // Last, so the line it adds stays. Wine drops an empty first line when it saves,
+      // and reading its own file again it would skip the mark after all.
+      {"a UTF-8 byte-order mark: Windows reads it as part of the first line, so a section header there opens no "
+       "section; Wine skips it. Wine's copy starts with a line \"#\" before the mark (a key without '=' to both)",
+       [](const std::string& text) { return text.starts_with(Utf8Mark); },
+       [](const std::string& text) { return "#\r\n" + text; }},
+  };
+  return differences;
+}
+
+std::string AsWindowsReadsIt(std::string text, std::vector<std::string>* names) {
+  for (const WineDifference& difference : WineDifferences()) {
+    if (!difference.applies(text)) continue;
+    text = difference.rewrite(text);
+    if (names) names->push_back(difference.name);
+  }
+  return text;
+}
+
+std::string IniFileBytes(const std::string& text, const std::string& encoding) {
+  if (encoding == "utf-16le") return ProfileEncodeUtf16(text, ProfileEncoding::Utf16Le);
+  if (encoding == "utf-16be") return ProfileEncodeUtf16(text, ProfileEncoding::Utf16Be);
+  if (encoding == "windows-1252") return AnsiFromUtf8(text);
+  return text;
+}
 
 LineDiff DiffLines(const std::vector<std::string>& linuxLines, const std::vector<std::string>& windowsLines,
                    const std::function<bool(const std::string&, const std::string&)>& equal) {
@@ -73,7 +149,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::vector<IniEntry> IniMeaning(const std::string& text) {
+std::vector<IniEntry> IniMeaning(const std::string& bytes) {
+  const ProfileEncoding encoding = ProfileEncodingOf(bytes);
+  const std::string text = encoding == ProfileEncoding::Ansi ? bytes : ProfileDecodeUtf16(bytes, encoding);
   std::vector<IniEntry> entries;
   std::string section;
   bool sectionHasKeys = true;

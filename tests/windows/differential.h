@@ -16,7 +16,8 @@ struct IniEntry {
 // Sections and key lines, with blanks around names and values, line ends (CR LF, LF or
 // CR) and blank lines dropped; a section without keys is kept as an entry with an
 // empty key, so its place counts too. Comment lines (";") and lines without "=" are
-// ignored.
+// ignored. A section name ends at the first ']'; a UTF-8 byte-order mark belongs to
+// the first line, as Windows reads them. A UTF-16 file is read as its text.
 std::vector<IniEntry> IniMeaning(const std::string& text);
 // One line per entry, "[section] key = value", for comparing and showing meanings.
 std::vector<std::string> IniMeaningLines(const std::string& text);
@@ -29,6 +30,21 @@ struct LineDiff {
 // equal(a, b) decides whether two lines count as the same.
 LineDiff DiffLines(const std::vector<std::string>& linuxLines, const std::vector<std::string>& windowsLines,
                    const std::function<bool(const std::string&, const std::string&)>& equal);
+
+// Where Wine's private-profile calls read a file otherwise than Windows' own calls
+// (whose results Wine's own test suite records), with a rewrite of the file's text
+// that Wine reads as Windows reads the original.
+struct WineDifference {
+  const char* name;
+  bool (*applies)(const std::string& text);
+  std::string (*rewrite)(const std::string& text);
+};
+const std::vector<WineDifference>& WineDifferences();
+// The text with every difference that applies rewritten; names gets their names.
+std::string AsWindowsReadsIt(std::string text, std::vector<std::string>* names = nullptr);
+
+// The bytes a scenario's "ini" stands for, in its "iniEncoding".
+std::string IniFileBytes(const std::string& text, const std::string& encoding);
 
 std::vector<std::string> SplitLines(const std::string& text);
 std::optional<std::string> ReadFile(const std::string& path);

@@ -10,7 +10,12 @@
 //   calls rewrite the whole file on a write (CR LF line ends, no blanks around "=" or
 //   inside "[ ]", comment lines moved), where our Linux implementation changes only the
 //   line it writes; there the two files must mean the same (sections, keys and values,
-//   in order).
+//   in order);
+// - where Wine reads a settings file otherwise than Windows (WineDifferences, named
+//   there): Windows is the truth, as players run the real calls, so the Windows host
+//   under Wine gets the scenario's file rewritten as Windows reads the original, and
+//   the two runs must then be the same as above. The settings checker gets the
+//   rewritten file on both hosts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +27,7 @@
 #include <vector>
 
 #include "differential.h"
+#include "platform/profile_text.h"
 #include "pe_tools.h"
 
 namespace {
@@ -79,17 +85,35 @@ std::string WineCommand() {
          ShellQuote(TANKORA_WINE) + " ";
 }
 
+// A scenario's settings text, when it has one in the encoding Wine may read otherwise.
+std::optional<std::string> RewritableIni(const nlohmann::ordered_json& doc) {
+  if (!doc.is_object() || !doc.contains("ini") || !doc["ini"].is_string()) return std::nullopt;
+  if (doc.contains("iniEncoding") && doc["iniEncoding"] != "utf-8") return std::nullopt;
+  return doc["ini"].get<std::string>();
+}
+
 // Runs one host on a copy of the scenario in its own folder, given by its bare name (so
 // both hosts print the same name). A scenario's own plug-in folder becomes one inside
-// that folder, so the two runs never share a settings file.
+// that folder, so the two runs never share a settings file. The Windows host gets the
+// settings file as Windows reads it (see WineDifferences).
 HostRun RunHost(const std::string& program, const std::string& scenario, const fs::path& out, const std::string& tracePath,
             bool windows) {
   if (!scenario.empty()) {
     const std::string text = ReadFile(fs::path(TANKORA_SCENARIO_DIR) / scenario).value_or("");
     nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text, nullptr, false);
     std::ofstream copy(out / scenario, std::ios::binary);
+    bool isChanged = false;
     if (doc.is_object() && doc.contains("pluginDir")) {
       doc["pluginDir"] = "plugin";
+      isChanged = true;
+    }
+    if (const auto ini = RewritableIni(doc); windows && ini) {
+      std::vector<std::string> names;
+      doc["ini"] = AsWindowsReadsIt(*ini, &names);
+      for (const std::string& name : names) std::cout << "known difference: Wine differs from Windows in " << name << "\n";
+      isChanged = isChanged || !names.empty();
+    }
+    if (isChanged) {
       copy << doc.dump(2);
     } else {
       copy << text;
@@ -99,7 +123,7 @@ HostRun RunHost(const std::string& program, const std::string& scenario, const f
   if (windows) command += WineCommand();
   command += ShellQuote(program);
   if (!scenario.empty()) command += " " + ShellQuote(scenario);
-  command += " --trace " + ShellQuote(tracePath);
+  command += " --keep --trace " + ShellQuote(tracePath);
   command += " >" + ShellQuote((out / "timeline.txt").string()) + " 2>" + ShellQuote((out / "errors.txt").string());
 
   HostRun run;
@@ -121,7 +145,7 @@ HostRun RunHost(const std::string& program, const std::string& scenario, const f
   return run;
 }
 
-// The hosts keep their temporary plug-in folders; a scenario's own folder stays.
+// The hosts keep their temporary plug-in folders (--keep); a scenario's own folder stays.
 void RemoveTemporaryFolder(const fs::path& dir) {
   if (!dir.empty() && dir.filename().string().starts_with("tankora-sim-")) {
     std::error_code error;
@@ -129,9 +153,10 @@ void RemoveTemporaryFolder(const fs::path& dir) {
   }
 }
 
+// The same meaning, in the same encoding (a UTF-16 file stays UTF-16 on a write).
 bool SameSettings(const std::optional<std::string>& a, const std::optional<std::string>& b) {
   if (!a || !b) return a.has_value() == b.has_value();
-  return IniMeaning(*a) == IniMeaning(*b);
+  return ProfileEncodingOf(*a) == ProfileEncodingOf(*b) && IniMeaning(*a) == IniMeaning(*b);
 }
 
 std::vector<std::string> Scenarios() {
@@ -219,6 +244,19 @@ std::vector<std::string> SettingsFiles() {
   return names;
 }
 
+// The settings file of a scenario as the checker reads it: its bytes in the scenario's
+// encoding, rewritten as Windows reads it, and read-only when the scenario says so.
+void WriteCheckedFile(const nlohmann::ordered_json& doc, const fs::path& path) {
+  std::string text = doc["ini"].get<std::string>();
+  if (RewritableIni(doc)) text = AsWindowsReadsIt(text);
+  const std::string encoding = doc.contains("iniEncoding") ? doc["iniEncoding"].get<std::string>() : "utf-8";
+  std::ofstream(path, std::ios::binary) << IniFileBytes(text, encoding);
+  if (doc.value("iniReadOnly", false)) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+}
+
 struct CheckRun {
   int exitCode = -1;
   std::vector<std::string> report;
@@ -246,25 +284,33 @@ class WindowsSettingsCheck : public testing::TestWithParam<std::string> {};
 TEST_P(WindowsSettingsCheck, LinuxAndWindowsReadTheFileAlike) {
   const std::string& scenario = GetParam();
   const fs::path work = WorkDir("settings-" + (scenario.empty() ? std::string("none") : scenario));
+  bool isReadOnly = false;
   if (!scenario.empty()) {
-    const nlohmann::json doc = nlohmann::json::parse(*ReadFile(fs::path(TANKORA_SCENARIO_DIR) / scenario));
-    std::ofstream(work / "DrelinTankora.ini", std::ios::binary) << doc["ini"].get<std::string>();
+    const auto doc = nlohmann::ordered_json::parse(*ReadFile(fs::path(TANKORA_SCENARIO_DIR) / scenario));
+    WriteCheckedFile(doc, work / "DrelinTankora.ini");
+    isReadOnly = doc.value("iniReadOnly", false);
   }
   const CheckRun linuxRun = RunSettingsCheck(TANKORA_LINUX_SIM, work, !scenario.empty(), false);
   const CheckRun windowsRun =
       RunSettingsCheck(std::string(TANKORA_WINDOWS_BUILD_DIR) + "/tankora-sim.exe", work, !scenario.empty(), true);
   SCOPED_TRACE("outputs in " + work.string());
 
-  EXPECT_EQ(linuxRun.exitCode, 0);
+  // The plug-in cannot save a read-only file.
+  EXPECT_EQ(linuxRun.exitCode, isReadOnly ? 1 : 0);
   EXPECT_EQ(linuxRun.exitCode, windowsRun.exitCode);
   const LineDiff report = DiffLines(linuxRun.report, windowsRun.report, [](const std::string& a, const std::string& b) {
     return a == b || (a.starts_with("Saved as") && b.starts_with("Saved as"));
   });
   EXPECT_EQ(report.differing, 0u) << "the checker's reports differ:\n" << report.report;
+  if (isReadOnly) {
+    EXPECT_FALSE(linuxRun.saved || windowsRun.saved) << "a checker saved over a read-only file";
+    return;
+  }
   ASSERT_TRUE(linuxRun.saved && windowsRun.saved) << "a checker did not save the file";
   const LineDiff saved = DiffLines(IniMeaningLines(*linuxRun.saved), IniMeaningLines(*windowsRun.saved),
                                   [](const std::string& a, const std::string& b) { return a == b; });
   EXPECT_EQ(saved.differing, 0u) << "the saved files mean different things:\n" << saved.report;
+  EXPECT_EQ(ProfileEncodingOf(*linuxRun.saved), ProfileEncodingOf(*windowsRun.saved)) << "saved in other encodings";
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingsFiles, WindowsSettingsCheck, testing::ValuesIn(SettingsFiles()),
@@ -273,6 +319,15 @@ INSTANTIATE_TEST_SUITE_P(SettingsFiles, WindowsSettingsCheck, testing::ValuesIn(
                          });
 
 }  // namespace
+
+TEST(WineDifferences, RewriteOnlyWhatWineReadsOtherwise) {
+  std::vector<std::string> names;
+  EXPECT_EQ(AsWindowsReadsIt("[GENERAL]\r\nk=1\r\n", &names), "[GENERAL]\r\nk=1\r\n");
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(AsWindowsReadsIt("\xEF\xBB\xBF[A] ; see [x]\r\n ; k=1\r[B]]\nk=2", &names),
+            "#\r\n\xEF\xBB\xBF[A] ; see [x]\r\n\r[B]\nk=2");
+  EXPECT_EQ(names.size(), 3u);
+}
 
 TEST(IniMeaning, SectionsKeysAndValuesInOrder) {
   const std::string unix = "[GENERAL]\nisActive=1;\nmenuKey = 11\n\n[BAR]\n";
@@ -283,4 +338,9 @@ TEST(IniMeaning, SectionsKeysAndValuesInOrder) {
   EXPECT_NE(IniMeaning("[A]\nx=1\n[B]\n"), IniMeaning("[A]\nx=1\n"));
   // A CR alone ends a line; comments are no part of the meaning.
   EXPECT_EQ(IniMeaning("[A] ; a\rx=1\r[ B ]\r\n; y=2\n"), IniMeaning("[A]\r\nx=1\r\n[B]\r\n"));
+  // As Windows reads them: a name ends at the first ']', a byte-order mark spoils the
+  // first line, a UTF-16 file means its text.
+  EXPECT_EQ(IniMeaning("[A] [x]\nk=1\n"), IniMeaning("[A]\nk=1\n"));
+  EXPECT_EQ(IniMeaning("\xEF\xBB\xBF[A]\nk=1\n"), IniMeaning("k=1\n"));
+  EXPECT_EQ(IniMeaning(ProfileEncodeUtf16("[A]\r\nk=\u00e9\r\n", ProfileEncoding::Utf16Be)), IniMeaning("[A]\nk=\u00e9\n"));
 }

@@ -1,6 +1,10 @@
 // Private-profile (INI) file access on POSIX systems, read as the Windows calls read.
 // A write replaces the file through a temporary file beside it, so a failed write
-// leaves the old file whole, and every failure is reported.
+// leaves the old file whole, and every failure is reported. A file without any write
+// bit is read-only, as a file with Windows' read-only attribute: it is never written,
+// whoever runs the plug-in. A UTF-16 file is read and written as the Windows ANSI calls
+// do: its text reaches the caller in the ANSI code page, and a write keeps the file
+// in UTF-16.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,6 +12,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/profile_text.h"
@@ -48,8 +54,19 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// Writes the file's new text over the old in place, for a folder where no temporary
+// file can be made.
+bool OverwriteInPlace(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool isWritten = WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  if (close(fd) != 0) isWritten = false;
+  return isWritten;
+}
+
 // A new file is created directly; an existing one is replaced by renaming a complete
-// copy over it, keeping its permission bits. A link is followed to the file it names.
+// copy over it, keeping its permission bits, or written in place when its folder
+// takes no new file. A link is followed to the file it names.
 bool ReplaceFile(const char* path, bool exists, const std::string& text) {
   if (!exists) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -69,7 +86,7 @@ bool ReplaceFile(const char* path, bool exists, const std::string& text) {
   if (stat(resolved.c_str(), &info) != 0) return false;
   std::string temporary = resolved + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
+  if (fd < 0) return (errno == EACCES || errno == EROFS || errno == EPERM) && OverwriteInPlace(resolved, text);
   bool isWritten = fchmod(fd, info.st_mode & 07777) == 0 && WriteAll(fd, text);
   if (close(fd) != 0) isWritten = false;
   if (isWritten && rename(temporary.c_str(), resolved.c_str()) == 0) return true;
@@ -77,19 +94,51 @@ bool ReplaceFile(const char* path, bool exists, const std::string& text) {
   return false;
 }
 
-// The file's text, or an empty text when it is missing or unreadable.
-std::string ProfileText(const char* path) {
+// A file's text as the profile rules read it: UTF-8 for a UTF-16 file.
+struct ProfileContent {
+  ProfileEncoding encoding = ProfileEncoding::Ansi;
   std::string text;
-  if (ReadWholeFile(path, text) != FileRead::Read) text.clear();
-  return text;
+};
+
+ProfileContent AsContent(std::string bytes) {
+  ProfileContent content;
+  content.encoding = ProfileEncodingOf(bytes);
+  content.text = content.encoding == ProfileEncoding::Ansi ? std::move(bytes) : ProfileDecodeUtf16(bytes, content.encoding);
+  return content;
+}
+
+// The file's text, or an empty text when it is missing or unreadable.
+ProfileContent ProfileText(const char* path) {
+  std::string bytes;
+  if (ReadWholeFile(path, bytes) != FileRead::Read) bytes.clear();
+  return AsContent(std::move(bytes));
+}
+
+// Names and values cross between the caller's ANSI text and the file's text.
+std::string FileText(const ProfileContent& content, std::string_view ansi) {
+  return content.encoding == ProfileEncoding::Ansi ? std::string(ansi) : Utf8FromAnsi(ansi);
+}
+std::string CallerText(const ProfileContent& content, std::string_view text) {
+  return content.encoding == ProfileEncoding::Ansi ? std::string(text) : AnsiFromUtf8(text);
+}
+
+std::optional<std::string> FindValue(const ProfileContent& content, const char* section, const char* key) {
+  const auto value = ProfileFindValue(content.text, FileText(content, section), FileText(content, key));
+  if (!value) return std::nullopt;
+  return CallerText(content, *value);
+}
+
+// No write bit for anyone: the file is read-only.
+bool IsReadOnly(const char* path) {
+  struct stat info = {};
+  return stat(path, &info) == 0 && (info.st_mode & 0222) == 0;
 }
 
 }  // namespace
 
 int32_t ProfileReadInt(const char* path, const char* section, const char* key, int32_t fallback) {
   if (path == nullptr || section == nullptr || key == nullptr) return fallback;
-  const std::string text = ProfileText(path);
-  const auto value = ProfileFindValue(text, section, key);
+  const auto value = FindValue(ProfileText(path), section, key);
   if (!value) return fallback;
   const std::string copy = ProfileCopyValue(*value, ProfileIntBufferSize);
   return copy.empty() ? fallback : ProfileParseInt(copy);
@@ -98,19 +147,23 @@ int32_t ProfileReadInt(const char* path, const char* section, const char* key, i
 std::string ProfileReadString(const char* path, const char* section, const char* key, const char* fallback) {
   const std::string_view fallbackText = fallback != nullptr ? fallback : "";
   if (path == nullptr || section == nullptr || key == nullptr) return ProfileCopyValue(fallbackText, ProfileTextBufferSize);
-  const std::string text = ProfileText(path);
-  const auto value = ProfileFindValue(text, section, key);
-  return ProfileCopyValue(value ? *value : fallbackText, ProfileTextBufferSize);
+  const auto value = FindValue(ProfileText(path), section, key);
+  return ProfileCopyValue(value ? std::string_view(*value) : fallbackText, ProfileTextBufferSize);
 }
 
 // A file that exists but cannot be read is never overwritten: its keys would be lost.
+// A read-only file is refused even when the value would not change, as on Windows.
 bool ProfileWriteString(const char* path, const char* section, const char* key, const char* value) {
   if (path == nullptr || section == nullptr || key == nullptr || value == nullptr) return false;
   if (!IsProfileEntryWritable(section, key, value)) return false;
-  std::string text;
-  const FileRead state = ReadWholeFile(path, text);
-  if (state == FileRead::Failed) return false;
-  const std::string updated = ProfileSetValue(text, section, key, value);
-  if (state == FileRead::Read && updated == text) return true;
-  return ReplaceFile(path, state == FileRead::Read, updated);
+  std::string bytes;
+  const FileRead state = ReadWholeFile(path, bytes);
+  if (state == FileRead::Failed || (state == FileRead::Read && IsReadOnly(path))) return false;
+  const ProfileContent content = AsContent(bytes);
+  const std::string updated =
+      ProfileSetValue(content.text, FileText(content, section), FileText(content, key), FileText(content, value));
+  const std::string updatedBytes =
+      content.encoding == ProfileEncoding::Ansi ? updated : ProfileEncodeUtf16(updated, content.encoding);
+  if (state == FileRead::Read && updatedBytes == bytes) return true;
+  return ReplaceFile(path, state == FileRead::Read, updatedBytes);
 }

@@ -20,8 +20,12 @@ std::string ProfileReadString(const char* path, const char* section, const char*
   return std::string(buffer, length < TextBufferSize ? length : TextBufferSize - 1);
 }
 
-// Refused, as on Linux, when the names or the value would break the file's lines.
+// Refused, as on Linux, when the names or the value would break the file's lines. A
+// read-only file is refused here too: Windows' own call refuses it, and Wine's (as
+// Proton players run the game) can write it anyway.
 bool ProfileWriteString(const char* path, const char* section, const char* key, const char* value) {
   if (!IsProfileEntryWritable(section, key, value)) return false;
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
   return WritePrivateProfileStringA(section, key, value, path) != 0;
 }

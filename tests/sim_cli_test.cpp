@@ -1,0 +1,110 @@
+// tankora-sim's command line: exit statuses, messages and the temporary plug-in
+// folder's life.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CliRun Cli(std::vector<std::string> args) {
+  args.insert(args.begin(), "tankora-sim");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  CliRun run;
+  run.status = sim::RunCli(static_cast<int>(argv.size()), argv.data());
+  run.out = testing::internal::GetCapturedStdout();
+  run.err = testing::internal::GetCapturedStderr();
+  return run;
+}
+
+class SimCli : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = test_files::FreshFolder("sim_cli_test"); }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Scenario(const std::string& name, const std::string& text) const {
+    const std::string path = (dir / name).string();
+    test_files::WriteBytes(path, text);
+    return path;
+  }
+  fs::path dir;
+};
+
+TEST_F(SimCli, ExitStatusesAndMessagesAreAsDocumented) {
+  const std::string good = Scenario("good.json", R"({"vehicles": [{"name": "car"}], "steps": [{"wait": 100}]})");
+  const std::string seated = Scenario(
+      "seated.json", R"({"vehicles": [{"name": "car"}, {"name": "van"}], "steps": [{"enter": "car"}, {"enter": "van"}]})");
+  const std::string bad = Scenario("bad.json", R"({"steps": [{"jump": 1}]})");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // in the error output
+  };
+  const Case cases[] = {
+      {{good, "-q"}, 0, ""},
+      {{seated, "-q"}, 1, "tankora-sim: error: "},
+      {{bad}, 2, "tankora-sim: bad scenario: "},
+      {{(dir / "none.json").string()}, 2, "tankora-sim: bad scenario: "},
+      {{good, "--trace", (dir / "no folder" / "t.jsonl").string()}, 2, "tankora-sim: cannot write the trace file"},
+      {{"settings", "--ini", (dir / "missing.ini").string()}, 2, "tankora-sim: error: settings file"},
+      {{"--frobnicate"}, 2, "tankora-sim: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
+  }
+  const CliRun version = Cli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("tankora-sim 1.")) << version.out;
+}
+
+// Hundreds of runs must not leave hundreds of folders: a temporary plug-in folder
+// goes at the end of the run unless --keep is given; a scenario's own folder stays.
+TEST_F(SimCli, TemporaryPluginFoldersGoUnlessKept) {
+  const std::string scenario =
+      Scenario("s.json", R"({"ini": "[GENERAL]\r\n", "vehicles": [{"name": "car"}], "steps": [{"wait": 100}]})");
+  const auto folderOf = [](const std::string& out) {
+    const std::string mark = "plug-in folder: ";
+    const size_t at = out.find(mark);
+    if (at == std::string::npos) return fs::path();
+    const size_t end = out.find_first_of(" \n", at + mark.size());
+    return fs::path(out.substr(at + mark.size(), end - at - mark.size()));
+  };
+  const CliRun removed = Cli({scenario});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_NE(removed.out.find("(removed at the end of the run; --keep keeps it)"), std::string::npos) << removed.out;
+  ASSERT_FALSE(folderOf(removed.out).empty()) << removed.out;
+  EXPECT_FALSE(fs::exists(folderOf(removed.out)));
+
+  const CliRun kept = Cli({scenario, "-q", "--keep"});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  const fs::path folder = folderOf(kept.out);
+  EXPECT_EQ(kept.out, "plug-in folder: " + folder.string() + "\n");
+  EXPECT_TRUE(fs::exists(folder / "DrelinTankora.ini"));
+  fs::remove_all(folder);
+
+  const std::string own = Scenario("own.json", R"({"pluginDir": ")" + (dir / "mine").string() +
+                                                   R"(", "ini": "[GENERAL]\r\n", "iniReadOnly": true})");
+  ASSERT_EQ(Cli({own, "-q"}).status, 0);
+  EXPECT_TRUE(fs::exists(dir / "mine" / "DrelinTankora.ini"));
+  // A second run replaces the read-only file it left.
+  ASSERT_EQ(Cli({own, "-q"}).status, 0);
+}
+
+}  // namespace

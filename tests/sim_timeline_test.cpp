@@ -1,0 +1,97 @@
+// The timeline with the real plug-in: a modder tells from it alone when a tank was set
+// up, drained, hidden or left alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/sim.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Each line found after the one before it.
+void ExpectInOrder(const std::string& timeline, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = timeline.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << timeline;
+    at = found + line.size();
+  }
+}
+
+TEST(SimTimeline, TellsWhenATankWasSetUpHiddenOrLeftAlone) {
+  sim::Sim s(json{{"ini", "[GENERAL]\r\nfuelTime=-3\r\n"},
+                  {"vehicles",
+                   {{{"name", "car"}, {"class", 4}, {"fuelLevel", 30.0}, {"engineA", 1.0}, {"engineB", 1.0}},
+                    {{"name", "heli"}, {"class", 15}, {"pos", {10, 0, 0}}}}},
+                  {"steps",
+                   {{{"enter", "car"}},
+                    {{"wait", 1500}},
+                    {{"tap", "F11"}, {"ms", 300}},
+                    {{"wait", 500}},
+                    {{"tap", "F11"}, {"ms", 300}},
+                    {{"wait", 500}},
+                    {{"playerControl", false}},
+                    {{"wait", 100}},
+                    {{"playerControl", true}},
+                    {{"leave", true}},
+                    {{"wait", 100}},
+                    {{"leave", true}},
+                    {{"engine", "car"}, {"on", false}},
+                    {{"enter", "heli"}},
+                    {{"wait", 500}}}}});
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  ExpectInOrder(s.Timeline(), {"car: tank set up: 30.0 L, 50.0 %",
+                               "fuel bar shown",
+                               "fuel car: ",
+                               "> tap F11 for 300 ms",
+                               "fuel bar hidden",
+                               "> tap F11 for 300 ms",
+                               "fuel bar shown",
+                               "> player control off",
+                               "> player control on",
+                               "> leave car",
+                               "fuel bar hidden",
+                               "> leave: the player is on foot; nothing happens",
+                               "> engine car off (it already was)",
+                               "heli: no tank: class 15 (Helicopters)"});
+}
+
+// Without the entity pool the plug-in cannot write the game's level: the tank drains
+// while the game's level stays, and the fuel line shows both.
+TEST(SimTimeline, FuelLinesFollowTheTankAndShowAGameLevelThatDoesNot) {
+  sim::Sim s(json{{"ini", "[GENERAL]\r\nfuelTime=-3\r\n"},
+                  {"entityPool", false},
+                  {"vehicles", {{{"name", "car"}, {"fuelLevel", 30.0}, {"engineA", 1.0}, {"engineB", 1.0}}}},
+                  {"steps", {{{"enter", "car"}}, {{"wait", 3100}}}}});
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const std::string timeline = s.Timeline();
+  EXPECT_NE(timeline.find("%), the game's level 30.00 L\n"), std::string::npos) << timeline;
+  size_t fuelLines = 0;
+  for (size_t at = timeline.find("] fuel car: "); at != std::string::npos; at = timeline.find("] fuel car: ", at + 1))
+    ++fuelLines;
+  EXPECT_GE(fuelLines, 3u) << timeline;
+}
+
+// Consumption follows the engine values the game changes during a run.
+TEST(SimTimeline, EngineLoadChangesTheConsumption) {
+  sim::Sim s(json{{"ini", "[GENERAL]\r\nfuelTime=-3\r\n"},
+                  {"vehicles", {{{"name", "car"}, {"fuelLevel", 30.0}, {"engineA", 1.0}, {"engineB", 1.0}}}},
+                  {"steps", {{{"enter", "car"}}, {{"wait", 500}}}}});
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto fraction = [&] { return std::get<float>(*s.Decorator("car", "CC_fInfluenceDirectThreat")); };
+  const float start = fraction();
+  s.RunFor(2000);
+  const float loaded = start - fraction();
+  ASSERT_TRUE(s.Apply({{"engineLoad", "car"}, {"a", 0.0}}));
+  const float before = fraction();
+  s.RunFor(2000);
+  const float resting = before - fraction();
+  EXPECT_GT(loaded, 0.0f);
+  EXPECT_LT(resting, loaded / 2);
+  EXPECT_NE(s.Timeline().find("> engine values of car: A 0.00, B 1.00"), std::string::npos) << s.Timeline();
+}
+
+}  // namespace
