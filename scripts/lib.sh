@@ -21,8 +21,9 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# The Linux build and its tests; cairo and the DejaVu fonts draw the host's pictures.
-LINUX_PACKAGES=(cmake make g++ pkg-config libgtest-dev nlohmann-json3-dev libcli11-dev libcairo2-dev fonts-dejavu-core)
+# The Linux build and its tests; cairo and the DejaVu fonts draw the host's pictures;
+# valgrind: callgrind for the benchmarks and its header.
+LINUX_PACKAGES=(cmake make g++ pkg-config libgtest-dev nlohmann-json3-dev libcli11-dev libcairo2-dev fonts-dejavu-core valgrind)
 # The Windows cross-build (the stand-in host takes its header-only libraries from this
 # machine) and zip for the release.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nlohmann-json3-dev libcli11-dev zip)

@@ -1,0 +1,224 @@
+// tankora-bench: what the plug-in costs the game per frame. `cases` runs benchmark
+// cases in the headless host (under callgrind for instruction counts), `scan` times
+// the entity-pool scan against memchr, `report` prints the table and checks budgets.
+#include <CLI/CLI.hpp>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "bench_case.h"
+#include "callgrind_dump.h"
+#include "pool_scan.h"
+
+namespace bench {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* CountsFile = "counts.json";
+constexpr const char* ScanFile = "scan.json";
+constexpr const char* DumpPrefix = "callgrind.out";
+constexpr const char* HarnessFile = "bench/hooks.cpp";
+constexpr double ScanBudget = 5.0;  // times the memchr pass
+
+json ReadJson(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  return json::parse(in);
+}
+
+void WriteJson(const std::filesystem::path& file, const json& doc) {
+  std::ofstream out(file);
+  out << doc.dump(2) << "\n";
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+// 12345.6 -> "12,346"; below 100 with two decimals.
+std::string Number(double v) {
+  if (v < 100.0 && v != std::floor(v)) {
+    std::ostringstream s;
+    s.setf(std::ios::fixed);
+    s.precision(2);
+    s << v;
+    return s.str();
+  }
+  std::string digits = std::to_string(static_cast<long long>(std::llround(v)));
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
+
+// A figure with its budget beside it; misses are counted.
+struct Cell {
+  int& misses;
+  std::string operator()(double value, const json& budgets, const char* key) const {
+    std::string text = Number(value);
+    if (!budgets.contains(key)) return text;
+    const double budget = budgets[key].get<double>();
+    const bool over = value > budget;
+    if (over) ++misses;
+    return text + " (budget " + Number(budget) + (over ? ", OVER)" : ")");
+  }
+};
+
+std::string MeanMax(const json& series) {
+  if (series["count"].get<size_t>() == 0) return "-";
+  return Number(series["mean"].get<double>()) + " / " + Number(series["max"].get<double>());
+}
+
+int RunCases(const std::vector<std::string>& files, const std::filesystem::path& out) {
+  std::filesystem::create_directories(out);
+  json all = json::array();
+  for (const std::string& file : files) {
+    const BenchCase c = LoadCase(file);
+    std::cerr << "== " << c.id << ": " << c.name << "\n";
+    all.push_back(CountsJson(c, RunCase(c)));
+  }
+  WriteJson(out / CountsFile, all);
+  return 0;
+}
+
+std::string DefaultLibrary() {
+  Dl_info info{};
+  const auto memchrAddress = reinterpret_cast<void*>(static_cast<const void* (*)(const void*, int, size_t)>(&std::memchr));
+  if (dladdr(memchrAddress, &info) == 0 || info.dli_fname == nullptr) return "/lib/x86_64-linux-gnu/libc.so.6";
+  return info.dli_fname;
+}
+
+int RunScan(std::string library, size_t mib, int runs, const std::filesystem::path& out) {
+  if (library.empty()) library = DefaultLibrary();
+  const ScanTiming t = TimePoolScan(library, mib << 20, runs);
+  std::filesystem::create_directories(out);
+  WriteJson(out / ScanFile, {{"source", t.source},
+                             {"codeBytes", t.codeBytes},
+                             {"bufferBytes", t.bufferBytes},
+                             {"memchrByte", t.memchrByte},
+                             {"memchrHits", t.memchrHits},
+                             {"scanMs", t.scanMs},
+                             {"memchrMs", t.memchrMs}});
+  return 0;
+}
+
+int Report(const std::filesystem::path& dir) {
+  int misses = 0;
+  const Cell cell{misses};
+  const json cases = ReadJson(dir / CountsFile);
+  std::map<std::string, DumpCost> dumps;
+  for (DumpCost& d : ReadDumps(dir, DumpPrefix, HarnessFile)) dumps[d.label] = d;
+  const auto instructions = [&](const std::string& id, Collect what, size_t per) -> std::optional<double> {
+    auto it = dumps.find(id + ":" + CollectLabel(what));
+    if (it == dumps.end() || per == 0) return std::nullopt;
+    return static_cast<double>(it->second.PluginOnly()) / static_cast<double>(per);
+  };
+
+  std::cout << "| case | instructions per frame | game calls per frame (mean / max) | instructions per fuel tick | "
+               "game calls per fuel tick (mean / max) | instructions per slow tick | "
+               "game calls per slow tick (mean / max) | screen-size queries per frame (max) |\n"
+               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n";
+  bool missingDumps = false;
+  std::vector<std::string> waiting;
+  for (const json& c : cases) {
+    const std::string id = c["id"];
+    const json& budgets = c["budgets"];
+    const auto ins = [&](Collect what, size_t per, const char* key) {
+      const auto v = instructions(id, what, per);
+      if (!v && per != 0) missingDumps = true;
+      return v ? cell(*v, budgets, key) : std::string("-");
+    };
+    const auto calls = [&](const json& series, const char* key) {
+      std::string text = MeanMax(series);
+      if (budgets.contains(key) && series["count"].get<size_t>() > 0) {
+        const double budget = budgets[key].get<double>();
+        const bool over = series["max"].get<double>() > budget;
+        if (over) ++misses;
+        text += " (budget " + Number(budget) + (over ? ", OVER)" : ")");
+      }
+      return text;
+    };
+    std::string name = c["name"].get<std::string>();
+    if (!c["sceneReached"].get<bool>()) {
+      name += " (waits for: " + c["needs"].get<std::string>() + ")";
+      waiting.push_back(c["name"].get<std::string>());
+    }
+    std::cout << "| " << name << " | "
+              << ins(Collect::Frames, c["frames"].get<size_t>(), "instructionsPerFrame") << " | "
+              << calls(c["callsPerFrame"], "callsPerFrame") << " | "
+              << ins(Collect::FuelTicks, c["callsPerFuelTick"]["count"].get<size_t>(), "instructionsPerFuelTick")
+              << " | " << calls(c["callsPerFuelTick"], "callsPerFuelTick") << " | "
+              << ins(Collect::SlowTicks, c["callsPerSlowTick"]["count"].get<size_t>(), "instructionsPerSlowTick")
+              << " | " << calls(c["callsPerSlowTick"], "callsPerSlowTick") << " | "
+              << cell(c["screenQueriesPerFrame"]["max"].get<double>(), budgets, "screenQueriesPerFrame") << " |\n";
+  }
+  if (!waiting.empty())
+    std::cout << "\n" << waiting.size()
+              << " case(s) do not reach their scene yet and measure the plug-in without the feature they need.\n";
+  if (missingDumps) {
+    std::cout << "\nInstruction counts missing: run the cases under valgrind --tool=callgrind (scripts/bench).\n";
+    ++misses;
+  }
+
+  if (std::filesystem::exists(dir / ScanFile)) {
+    const json s = ReadJson(dir / ScanFile);
+    const double ratio = s["scanMs"].get<double>() / s["memchrMs"].get<double>();
+    const bool over = ratio > ScanBudget;
+    if (over) ++misses;
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", s["memchrByte"].get<unsigned>());
+    std::cout << "\nEntity-pool scan: " << Number(s["bufferBytes"].get<double>() / (1 << 20))
+              << " MiB of machine code (the " << Number(s["codeBytes"].get<double>() / 1024) << " KiB "
+              << s["source"].get<std::string>() << ", tiled): scan " << Number(s["scanMs"].get<double>())
+              << " ms, memchr " << Number(s["memchrMs"].get<double>()) << " ms (for " << byte
+              << ", the code's rarest byte, " << Number(s["memchrHits"].get<double>()) << " hits): " << Number(ratio)
+              << " x memchr (budget " << Number(ScanBudget) << " x"
+              << (over ? ", OVER)" : ")") << "\n";
+  }
+  std::cout << "\n" << (misses == 0 ? "Every budget met." : std::to_string(misses) + " budget(s) missed.") << "\n";
+  return misses == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  CLI::App app{"tankora-bench: what the plug-in costs the game per frame (see scripts/bench)"};
+  app.require_subcommand(1);
+
+  std::vector<std::string> files;
+  std::string out;
+  CLI::App* cases = app.add_subcommand("cases", "run benchmark cases; instruction counts need callgrind");
+  cases->add_option("CASE", files, "case files (JSON)")->required()->type_name("FILE");
+  cases->add_option("--out", out, "folder for counts.json (and callgrind's dumps)")->required();
+
+  std::string library;
+  size_t mib = 256;
+  int runs = 5;
+  CLI::App* scan = app.add_subcommand("scan", "time the entity-pool scan against memchr on real machine code");
+  scan->add_option("--library", library, "ELF file whose .text is tiled (default: the C library)");
+  scan->add_option("--mib", mib, "buffer size in MiB")->check(CLI::Range(1, 4096));
+  scan->add_option("--runs", runs, "runs of each, the best counts")->check(CLI::Range(1, 100));
+  scan->add_option("--out", out, "folder for scan.json")->required();
+
+  std::string dir;
+  CLI::App* report = app.add_subcommand("report", "print the table; exit status 1 when a budget is missed");
+  report->add_option("DIR", dir, "the folder given to cases and scan")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+  try {
+    if (cases->parsed()) return bench::RunCases(files, out);
+    if (scan->parsed()) return bench::RunScan(library, mib, runs, out);
+    return bench::Report(dir);
+  } catch (const std::exception& e) {
+    std::cerr << "tankora-bench: " << e.what() << "\n";
+    return 2;
+  }
+}

@@ -1,0 +1,146 @@
+// Wrappers that the linker puts between the plug-in and the host (-Wl,--wrap, see
+// CMakeLists.txt): callgrind collects while the plug-in's own code runs on the script
+// context and stops inside every host call, so the game model's cost stays out. The
+// plug-in itself is unchanged; outside valgrind the requests do nothing.
+#include "hooks.h"
+
+#include <valgrind/callgrind.h>
+
+#include "host.h"
+
+namespace bench {
+namespace {
+
+struct CollectState {
+  Collect what = Collect::Frames;
+  bool inScript = false;   // the plug-in's script runs (between its scriptWait calls)
+  int hostDepth = 0;       // inside a host call
+  bool inFuelTick = false;
+  bool inSlowTick = false;
+  bool collecting = false;  // callgrind starts with collection off (--collect-atstart=no)
+  bool recording = false;
+  TickCalls ticks;
+};
+CollectState state;
+
+// Callgrind only toggles, so the state is kept here.
+void Update() {
+  bool want = state.inScript && state.hostDepth == 0;
+  if (state.what == Collect::FuelTicks) want = want && state.inFuelTick;
+  if (state.what == Collect::SlowTicks) want = want && state.inSlowTick;
+  if (want == state.collecting) return;
+  CALLGRIND_TOGGLE_COLLECT;
+  state.collecting = want;
+}
+
+struct HostCall {
+  HostCall() {
+    ++state.hostDepth;
+    Update();
+  }
+  ~HostCall() {
+    --state.hostDepth;
+    Update();
+  }
+  HostCall(const HostCall&) = delete;
+  HostCall& operator=(const HostCall&) = delete;
+};
+
+size_t TraceSize() { return sim::ActiveHost ? sim::ActiveHost->TraceLines().size() : 0; }
+
+// Runs one tick with its flag set and records its trace lines. The bookkeeping
+// counts as a host call, so that callgrind leaves it out.
+template <typename Tick>
+void MeasuredTick(bool& flag, std::vector<uint32_t>& calls, Tick tick) {
+  size_t before = 0;
+  {
+    HostCall bookkeeping;
+    before = TraceSize();
+    flag = true;
+  }
+  tick();
+  HostCall bookkeeping;
+  flag = false;
+  if (state.recording) calls.push_back(static_cast<uint32_t>(TraceSize() - before));
+}
+
+}  // namespace
+
+void OpenWindow(Collect what) {
+  state.what = what;
+  state.ticks = {};
+  state.recording = true;
+  Update();
+  CALLGRIND_ZERO_STATS;
+}
+
+TickCalls CloseWindow(const std::string& label) {
+  CALLGRIND_DUMP_STATS_AT(label.c_str());
+  state.recording = false;
+  return std::move(state.ticks);
+}
+
+}  // namespace bench
+
+using bench::HostCall;
+using bench::state;
+
+// The real functions, under the names the linker gives them.
+extern "C" {
+void __real__Z10ScriptMainv();
+void __real__Z8FuelTickv();
+void __real__Z8SlowTickv();
+void __real_scriptWait(uint32_t ms);
+void __real_nativeInit(uint64_t hash);
+void __real_nativePush64(uint64_t value);
+uint64_t* __real_nativeCall();
+int32_t __real_getGameVersion();
+uint32_t __real__Z9TickCountv();
+
+// ScriptMain(): the plug-in's script starts.
+void __wrap__Z10ScriptMainv() {
+  state.inScript = true;
+  bench::Update();
+  __real__Z10ScriptMainv();
+}
+
+// FuelTick() and SlowTick().
+void __wrap__Z8FuelTickv() {
+  bench::MeasuredTick(state.inFuelTick, state.ticks.fuelTicks, __real__Z8FuelTickv);
+}
+void __wrap__Z8SlowTickv() {
+  bench::MeasuredTick(state.inSlowTick, state.ticks.slowTicks, __real__Z8SlowTickv);
+}
+
+// The script leaves the plug-in until the next frame; an unwinding unload leaves it
+// for good.
+void __wrap_scriptWait(uint32_t ms) {
+  state.inScript = false;
+  bench::Update();
+  __real_scriptWait(ms);
+  state.inScript = true;
+  bench::Update();
+}
+
+void __wrap_nativeInit(uint64_t hash) {
+  HostCall call;
+  __real_nativeInit(hash);
+}
+void __wrap_nativePush64(uint64_t value) {
+  HostCall call;
+  __real_nativePush64(value);
+}
+uint64_t* __wrap_nativeCall() {
+  HostCall call;
+  return __real_nativeCall();
+}
+int32_t __wrap_getGameVersion() {
+  HostCall call;
+  return __real_getGameVersion();
+}
+// TickCount().
+uint32_t __wrap__Z9TickCountv() {
+  HostCall call;
+  return __real__Z9TickCountv();
+}
+}

@@ -1,0 +1,26 @@
+// What the linker-wrapped entry points (hooks.cpp) record: callgrind's collection
+// switched to the plug-in's own code, and the game calls of each fuel and slow tick.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Which of the plug-in's code callgrind collects while a window is open.
+enum class Collect { Frames, FuelTicks, SlowTicks };
+
+// Game calls (trace lines) made by each fuel tick and slow tick of the open window.
+struct TickCalls {
+  std::vector<uint32_t> fuelTicks;
+  std::vector<uint32_t> slowTicks;
+};
+
+// Zeroes callgrind's counters and starts recording ticks; the host must not be inside
+// the script context.
+void OpenWindow(Collect what);
+// Writes callgrind's counters as a dump named label and stops recording.
+TickCalls CloseWindow(const std::string& label);
+
+}  // namespace bench
