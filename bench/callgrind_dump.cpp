@@ -35,9 +35,7 @@ uint64_t LastNumber(const std::string& line) {
 
 }  // namespace
 
-DumpCost ReadDump(const std::filesystem::path& file, const std::string& harnessFile) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
+DumpCost ParseDump(std::istream& in, const std::string& harnessFile) {
   DumpCost cost;
   std::map<std::string, std::string> files;
   std::string currentFile;
@@ -66,6 +64,12 @@ DumpCost ReadDump(const std::filesystem::path& file, const std::string& harnessF
     }
   }
   return cost;
+}
+
+DumpCost ReadDump(const std::filesystem::path& file, const std::string& harnessFile) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  return ParseDump(in, harnessFile);
 }
 
 std::vector<DumpCost> ReadDumps(const std::filesystem::path& dir, const std::string& prefix,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ struct DumpCost {
   uint64_t PluginOnly() const { return total - harness; }
 };
 
-// One dump file (--dump-instr=no, any string compression).
+// One dump (--dump-instr=no, any string compression).
+DumpCost ParseDump(std::istream& in, const std::string& harnessFile);
 DumpCost ReadDump(const std::filesystem::path& file, const std::string& harnessFile);
 // Every dump in dir whose file name starts with prefix.
 std::vector<DumpCost> ReadDumps(const std::filesystem::path& dir, const std::string& prefix,
