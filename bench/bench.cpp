@@ -78,7 +78,13 @@ int RunCases(const std::vector<std::string>& files, const std::filesystem::path&
   for (const std::string& file : files) {
     const BenchCase c = LoadCase(file);
     std::cerr << "== " << c.id << ": " << c.name << "\n";
-    all.push_back(CountsJson(c, RunCase(c)));
+    // A case that fails is reported in its row; the others still run.
+    try {
+      all.push_back(CountsJson(c, RunCase(c)));
+    } catch (const std::exception& e) {
+      std::cerr << "tankora-bench: " << e.what() << "\n";
+      all.push_back({{"id", c.id}, {"name", c.name}, {"error", e.what()}});
+    }
   }
   WriteJson(out / CountsFile, all);
   return 0;
@@ -107,6 +113,7 @@ int RunScan(std::string library, size_t mib, int runs, const std::filesystem::pa
 
 int Report(const std::filesystem::path& dir) {
   int misses = 0;
+  int failed = 0;
   const Cell cell{misses};
   const json cases = ReadJson(dir / CountsFile);
   std::map<std::string, DumpCost> dumps;
@@ -125,6 +132,12 @@ int Report(const std::filesystem::path& dir) {
   std::vector<std::string> waiting;
   for (const json& c : cases) {
     const std::string id = c["id"];
+    if (c.contains("error")) {
+      std::cout << "| " << c["name"].get<std::string>() << " | failed: " << c["error"].get<std::string>()
+                << " | | | | | | |\n";
+      ++failed;
+      continue;
+    }
     const json& budgets = c["budgets"];
     const auto ins = [&](Collect what, size_t per, const char* key) {
       const auto v = instructions(id, what, per);
@@ -178,8 +191,9 @@ int Report(const std::filesystem::path& dir) {
               << " x memchr (budget " << Number(ScanBudget) << " x"
               << (over ? ", OVER)" : ")") << "\n";
   }
+  if (failed != 0) std::cout << "\n" << failed << " case(s) failed.\n";
   std::cout << "\n" << (misses == 0 ? "Every budget met." : std::to_string(misses) + " budget(s) missed.") << "\n";
-  return misses == 0 ? 0 : 1;
+  return misses == 0 && failed == 0 ? 0 : 1;
 }
 
 }  // namespace
