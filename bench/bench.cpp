@@ -54,18 +54,15 @@ std::string Number(double v) {
   return digits;
 }
 
-// A figure with its budget beside it; misses are counted.
-struct Cell {
-  int& misses;
-  std::string operator()(double value, const json& budgets, const char* key) const {
-    std::string text = Number(value);
-    if (!budgets.contains(key)) return text;
-    const double budget = budgets[key].get<double>();
-    const bool over = value > budget;
-    if (over) ++misses;
-    return text + " (budget " + Number(budget) + (over ? ", OVER)" : ")");
-  }
-};
+// A figure's text with the case's budget for key beside it, if it has one; the figure
+// compared with the budget is value, and a miss is counted.
+std::string WithBudget(std::string text, double value, const json& budgets, const char* key, int& misses) {
+  if (!budgets.contains(key)) return text;
+  const double budget = budgets[key].get<double>();
+  const bool over = value > budget;
+  if (over) ++misses;
+  return text + " (budget " + Number(budget) + (over ? ", OVER)" : ")");
+}
 
 std::string MeanMax(const json& series) {
   if (series["count"].get<size_t>() == 0) return "-";
@@ -114,7 +111,6 @@ int RunScan(std::string library, size_t mib, int runs, const std::filesystem::pa
 int Report(const std::filesystem::path& dir) {
   int misses = 0;
   int failed = 0;
-  const Cell cell{misses};
   const json cases = ReadJson(dir / CountsFile);
   std::map<std::string, DumpCost> dumps;
   for (DumpCost& d : ReadDumps(dir, DumpPrefix, HarnessFile)) dumps[d.label] = d;
@@ -142,17 +138,12 @@ int Report(const std::filesystem::path& dir) {
     const auto ins = [&](Collect what, size_t per, const char* key) {
       const auto v = instructions(id, what, per);
       if (!v && per != 0) missingDumps = true;
-      return v ? cell(*v, budgets, key) : std::string("-");
+      return v ? WithBudget(Number(*v), *v, budgets, key, misses) : std::string("-");
     };
+    // Game calls: the budget holds for every frame or tick, so it is compared with the max.
     const auto calls = [&](const json& series, const char* key) {
-      std::string text = MeanMax(series);
-      if (budgets.contains(key) && series["count"].get<size_t>() > 0) {
-        const double budget = budgets[key].get<double>();
-        const bool over = series["max"].get<double>() > budget;
-        if (over) ++misses;
-        text += " (budget " + Number(budget) + (over ? ", OVER)" : ")");
-      }
-      return text;
+      if (series["count"].get<size_t>() == 0) return MeanMax(series);
+      return WithBudget(MeanMax(series), series["max"].get<double>(), budgets, key, misses);
     };
     std::string name = c["name"].get<std::string>();
     if (!c["sceneReached"].get<bool>()) {
@@ -166,7 +157,9 @@ int Report(const std::filesystem::path& dir) {
               << " | " << calls(c["callsPerFuelTick"], "callsPerFuelTick") << " | "
               << ins(Collect::SlowTicks, c["callsPerSlowTick"]["count"].get<size_t>(), "instructionsPerSlowTick")
               << " | " << calls(c["callsPerSlowTick"], "callsPerSlowTick") << " | "
-              << cell(c["screenQueriesPerFrame"]["max"].get<double>(), budgets, "screenQueriesPerFrame") << " |\n";
+              << WithBudget(Number(c["screenQueriesPerFrame"]["max"].get<double>()),
+                            c["screenQueriesPerFrame"]["max"].get<double>(), budgets, "screenQueriesPerFrame", misses)
+              << " |\n";
   }
   if (!waiting.empty())
     std::cout << "\n" << waiting.size()
