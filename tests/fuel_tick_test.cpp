@@ -6,10 +6,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "core/loop.h"
 #include "fuel/fuel_state.h"
+#include "fuel/fuel_tick.h"
 #include "fuel_support.h"
 
 namespace {
@@ -150,6 +152,33 @@ TEST(UnknownBuild, TheModelRunsOnDecoratorsAtTheRestConsumption) {
   EXPECT_EQ(FloatDecor(s, "car", "CC_fInfluenceShouting"), 64.25f);
   EXPECT_NEAR(MeasureConsumption(s, 2000), 0.05f, 0.0005f);
   EXPECT_EQ(s.GameFuelLevel("car"), 70.0f) << "nothing reaches the vehicle's memory";
+}
+
+// Without the entity pool an empty tank keeps driving; the player hears of it once, at
+// the first fuel tick, in a slot that the empty-tank note does not take over.
+TEST(UnknownBuild, ThePlayerIsToldOnceAtTheFirstFuelTick) {
+  for (bool isPoolFound : {true, false}) {
+    SCOPED_TRACE(isPoolFound);
+    sim::Sim s(CarScenario({{"fuelLevel", 60.0}, {"engineA", 1.0}, {"engineB", 1.0}}, {{{"wait", 100}}},
+                           {{"entityPool", isPoolFound}}));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    SetTank(s, 0.0101f);
+    s.RunFor(3000);
+    ASSERT_FALSE(s.Error()) << *s.Error();
+
+    ASSERT_EQ(CallsWith(s, "AddTextComponentString", 0, Empty).size(), 1u) << "the tank ran dry";
+    const std::vector<json> notices = CallsWith(s, "AddTextComponentString", 0, UnknownGameText);
+    std::vector<std::string> visible;
+    for (const sim::Notification& note : s.world().notifications) visible.push_back(note.text);
+    if (isPoolFound) {
+      EXPECT_TRUE(notices.empty());
+      EXPECT_EQ(visible, std::vector<std::string>({Empty}));
+      continue;
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0]["t"], s.Calls("PlayerPedId").front()["t"]) << "posted in the first fuel tick";
+    EXPECT_EQ(visible, std::vector<std::string>({UnknownGameText, Empty}));
+  }
 }
 
 TEST(DriveToEmpty, ScenarioRunsTheTankDry) {

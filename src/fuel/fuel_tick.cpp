@@ -82,6 +82,14 @@ void NoTankTick() {
   if (Fuel.jerryCanHelpVisible && IsInputPressed(JerryCanControl)) JerryCanRefuel();
 }
 
+// A game build whose code moved leaves the tank on decorators alone; the player is told
+// once, so that a drained tank that keeps driving does not pass for a fault.
+void TellIfGameUnknown() {
+  if (Fuel.isGameChecked) return;
+  Fuel.isGameChecked = true;
+  if (entityPoolAddress == nullptr) ReplaceNotification(Fuel.gameNoteHandle, UnknownGameText);
+}
+
 }  // namespace
 
 float ComputeConsumption() {
@@ -96,6 +104,7 @@ float ComputeConsumption() {
 }
 
 void FuelTick() {
+  TellIfGameUnknown();
   Fuel.playerId = PlayerId();
   Fuel.playerPed = PlayerPedId();
   Fuel.vehicle = VehiclePedIsUsing(Fuel.playerPed);
