@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "core/version.h"
+#include "default_ini.h"
 #include "game_reference.h"
 #include "pictures.h"
 #include "settings_check.h"
@@ -46,6 +47,9 @@ int RunCli(int argc, char** argv) {
   settings->add_option("--save", check.saveOut, "also write the file as the plug-in saves it to OUT")->type_name("OUT");
   settings->add_flag("--strict", check.strict,
                      "exit with status 1 when any line of the file is not read as written (for modpack checks)");
+  std::string defaultOut;
+  settings->add_option("--default-ini", defaultOut, "write the commented default settings file to OUT and stop")
+      ->type_name("OUT");
 
   app.footer(std::string("\n") + ScenarioHelpText() + ReferenceHelpText() +
              "\nTrace (--trace FILE): one JSON object per line for every game operation the plug-in calls:\n"
@@ -65,6 +69,7 @@ int RunCli(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
+  if (settings->parsed() && !defaultOut.empty()) return WriteDefaultSettings(defaultOut, std::cout, std::cerr);
   if (settings->parsed()) return RunSettingsCheck(check, std::cout, std::cerr);
 
   if (!picturesDir.empty() && !PicturesAvailable()) {
