@@ -25,8 +25,8 @@ ensure_packages() {
 # valgrind: callgrind for the benchmarks and its header.
 LINUX_PACKAGES=(cmake make g++ pkg-config libgtest-dev nlohmann-json3-dev libcli11-dev libcairo2-dev fonts-dejavu-core valgrind)
 # The Windows cross-build (the stand-in host takes its header-only libraries from this
-# machine) and zip for the release.
-WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nlohmann-json3-dev libcli11-dev zip)
+# machine), and zip and unzip for the release and its test.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nlohmann-json3-dev libcli11-dev zip unzip)
 # Running the Windows build (scripts/windows-build installs it).
 WINE_PACKAGES=(wine64)
 

@@ -232,9 +232,12 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, WindowsScenario, testing::ValuesIn(Scenarios
 
 // The settings checker on both hosts: the plug-in's code reading a scenario's settings
 // file through our Linux private-profile implementation and through the Windows calls.
-// Scenarios without a settings file give the check of the built-in values.
+// Scenarios without a settings file give the check of the built-in values; the
+// release's default settings file, as the Linux host writes it, is checked too.
+constexpr const char* DefaultSettingsFile = "--default-ini";
+
 std::vector<std::string> SettingsFiles() {
-  std::vector<std::string> names = {""};
+  std::vector<std::string> names = {"", DefaultSettingsFile};
   for (const std::string& scenario : Scenarios()) {
     if (scenario.empty()) continue;
     const nlohmann::json doc =
@@ -285,7 +288,12 @@ TEST_P(WindowsSettingsCheck, LinuxAndWindowsReadTheFileAlike) {
   const std::string& scenario = GetParam();
   const fs::path work = WorkDir("settings-" + (scenario.empty() ? std::string("none") : scenario));
   bool isReadOnly = false;
-  if (!scenario.empty()) {
+  if (scenario == DefaultSettingsFile) {
+    ASSERT_EQ(RunCommand(ShellQuote(TANKORA_LINUX_SIM) + " settings --default-ini " +
+                         ShellQuote((work / "DrelinTankora.ini").string()) + " >/dev/null")
+                  .exitCode,
+              0);
+  } else if (!scenario.empty()) {
     const auto doc = nlohmann::ordered_json::parse(*ReadFile(fs::path(TANKORA_SCENARIO_DIR) / scenario));
     WriteCheckedFile(doc, work / "DrelinTankora.ini");
     isReadOnly = doc.value("iniReadOnly", false);
@@ -315,6 +323,7 @@ TEST_P(WindowsSettingsCheck, LinuxAndWindowsReadTheFileAlike) {
 
 INSTANTIATE_TEST_SUITE_P(SettingsFiles, WindowsSettingsCheck, testing::ValuesIn(SettingsFiles()),
                          [](const testing::TestParamInfo<std::string>& info) {
+                           if (info.param == DefaultSettingsFile) return std::string("default_file");
                            return info.param.empty() ? std::string("no_file") : TestName(info);
                          });
 
