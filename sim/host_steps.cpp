@@ -32,8 +32,8 @@ bool Host::Step() {
 }
 
 bool Host::Apply(const nlohmann::json& step) {
-  std::vector<std::string> names;
-  for (const Vehicle& v : world_->vehicles) names.push_back(v.name);
+  std::set<std::string> names;
+  for (const Vehicle& v : world_->vehicles) names.insert(v.name);
   ValidateStep(step, names, scenario_.source + ": applied step");
   if (error_) return false;
   try {

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,20 @@ using json = nlohmann::json;
 
 [[noreturn]] void Refuse(const std::string& where, const std::string& what) { throw ScenarioError(where + ": " + what); }
 
+// Deeper nesting than any scenario needs is refused while parsing, so nothing later
+// recurses without bound.
+constexpr int MaxNesting = 64;
+// Texts and values from the file are quoted in messages up to this many bytes.
+constexpr size_t MaxShown = 60;
+
+std::string Cut(const std::string& text) { return text.size() <= MaxShown ? text : text.substr(0, MaxShown) + "..."; }
+
+// A value as JSON, at most MaxShown bytes of it.
+std::string Shown(const json& v) { return Cut(v.dump(-1, ' ', false, json::error_handler_t::replace)); }
+
+// Single-precision fields take numbers a float can hold.
+bool FitsFloat(const json& v) { return v.is_number() && (!v.is_number_float() || std::fabs(v.get<double>()) <= FLT_MAX); }
+
 const char* TypeName(const json& v) {
   if (v.is_boolean()) return "a boolean";
   if (v.is_number()) return "a number";
@@ -35,10 +51,10 @@ const char* KindName(Kind k) {
   switch (k) {
     case Kind::Int: return "a 32-bit integer";
     case Kind::UInt: return "a whole number from 0 to 4294967295";
-    case Kind::Number: return "a number";
+    case Kind::Number: return "a number of single-precision size (at most 3.4e38)";
     case Kind::Bool: return "true or false";
     case Kind::Text: return "a text";
-    case Kind::Vec3: return "an array of three numbers [x, y, z]";
+    case Kind::Vec3: return "an array of three numbers [x, y, z] (each at most 3.4e38 in size)";
     case Kind::Hex: return "a hexadecimal text such as \"0x0D7114C9\"";
     case Kind::Key: return "a key name such as \"F11\" or \"NUMPAD5\", or a key code";
     case Kind::Object: return "an object";
@@ -66,13 +82,13 @@ bool Fits(const json& v, Kind k) {
       if (v.is_number_unsigned()) return v.get<uint64_t>() <= UINT32_MAX;
       return v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= UINT32_MAX;
     case Kind::Number:
-      return v.is_number();
+      return FitsFloat(v);
     case Kind::Bool:
       return v.is_boolean();
     case Kind::Text:
       return v.is_string();
     case Kind::Vec3:
-      return v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number();
+      return v.is_array() && v.size() == 3 && FitsFloat(v[0]) && FitsFloat(v[1]) && FitsFloat(v[2]);
     case Kind::Hex:
       return v.is_string() && IsHex(v.get<std::string>());
     case Kind::Key:
@@ -87,7 +103,7 @@ bool Fits(const json& v, Kind k) {
 }
 
 void Expect(const json& v, Kind k, const std::string& where, const std::string& field) {
-  if (!Fits(v, k)) Refuse(where, "\"" + field + "\" must be " + KindName(k) + ", not " + TypeName(v) + " (" + v.dump() + ")");
+  if (!Fits(v, k)) Refuse(where, "\"" + field + "\" must be " + KindName(k) + ", not " + TypeName(v) + " (" + Shown(v) + ")");
 }
 
 struct Field {
@@ -104,7 +120,7 @@ void CheckFields(const json& obj, const std::vector<Field>& fields, const std::s
     if (!f) {
       std::string known;
       for (const Field& candidate : fields) known += std::string(known.empty() ? "" : ", ") + candidate.name;
-      Refuse(where, "unknown field \"" + it.key() + "\" (known: " + known + ")");
+      Refuse(where, "unknown field \"" + Cut(it.key()) + "\" (known: " + known + ")");
     }
     Expect(it.value(), f->kind, where, it.key());
   }
@@ -220,7 +236,7 @@ std::string StepVerb(const json& step) {
   return {};
 }
 
-void ValidateStep(const json& step, std::vector<std::string>& names, const std::string& where) {
+void ValidateStep(const json& step, std::set<std::string>& names, const std::string& where) {
   if (!step.is_object() || step.empty()) Refuse(where, "a step must be an object with one verb");
   const Verb* verb = nullptr;
   std::string verbKey;
@@ -235,7 +251,7 @@ void ValidateStep(const json& step, std::vector<std::string>& names, const std::
   if (!verb) {
     std::string keys;
     for (auto it = step.begin(); it != step.end(); ++it) keys += std::string(keys.empty() ? "\"" : ", \"") + it.key() + "\"";
-    Refuse(where, "unknown verb " + keys + " (see --help for the verbs)");
+    Refuse(where, "unknown verb " + Cut(keys) + " (see --help for the verbs)");
   }
   for (auto it = step.begin(); it != step.end(); ++it) {
     if (it.key() == verbKey) {
@@ -245,22 +261,18 @@ void ValidateStep(const json& step, std::vector<std::string>& names, const std::
     const Field* f = nullptr;
     for (const Field& candidate : verb->fields)
       if (it.key() == candidate.name) f = &candidate;
-    if (!f) Refuse(where, "unknown field \"" + it.key() + "\" for \"" + verbKey + "\"");
+    if (!f) Refuse(where, "unknown field \"" + Cut(it.key()) + "\" for \"" + verbKey + "\"");
     Expect(it.value(), f->kind, where, it.key());
   }
   for (const Field& f : verb->fields)
     if (f.required && !step.contains(f.name)) Refuse(where, "\"" + verbKey + "\" needs \"" + f.name + "\"");
 
   const json& value = step[verbKey];
-  auto known = [&](const std::string& name) {
-    for (const std::string& n : names)
-      if (n == name) return true;
-    return false;
-  };
+  auto known = [&](const std::string& name) { return names.count(name) != 0; };
   const std::string v = verb->name;
   if (v == "enter" || v == "engine" || v == "speed" || v == "gameFuel" || v == "engineLoad" || v == "remove" ||
       (v == "move" && value.get<std::string>() != "player")) {
-    if (!known(value.get<std::string>())) Refuse(where, "unknown vehicle \"" + value.get<std::string>() + "\"");
+    if (!known(value.get<std::string>())) Refuse(where, "unknown vehicle \"" + Cut(value.get<std::string>()) + "\"");
   }
   if (v == "move" && !step.contains("pos") && !step.contains("by") && !step.contains("heading"))
     Refuse(where, "\"move\" needs \"pos\", \"by\" or \"heading\"");
@@ -274,11 +286,10 @@ void ValidateStep(const json& step, std::vector<std::string>& names, const std::
     Refuse(where, "\"reach\" must be 1 to 10000000 metres");
   if ((v == "screenshot" || v == "map") && !IsPlainFileName(value.get<std::string>()))
     Refuse(where, "\"" + v + "\" takes a plain file name, such as \"driving\"");
-  if (v == "remove") std::erase(names, value.get<std::string>());
+  if (v == "remove") names.erase(value.get<std::string>());
   if (v == "spawn") {
     VehicleSpec s = ParseVehicle(value, where);
-    if (known(s.name)) Refuse(where, "a vehicle named \"" + s.name + "\" already exists");
-    names.push_back(s.name);
+    if (!names.insert(s.name).second) Refuse(where, "a vehicle named \"" + Cut(s.name) + "\" already exists");
   }
 }
 
@@ -340,14 +351,12 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
     }
     if (p.contains("control")) s.playerControl = p["control"].get<bool>();
   }
-  std::vector<std::string> names;
+  std::set<std::string> names;
   if (doc.contains("vehicles")) {
     size_t i = 0;
     for (const json& v : doc["vehicles"]) {
       VehicleSpec wanted = ParseVehicle(v, source + ": vehicles[" + std::to_string(i++) + "]");
-      for (const std::string& n : names)
-        if (n == wanted.name) Refuse(source, "two vehicles named \"" + wanted.name + "\"");
-      names.push_back(wanted.name);
+      if (!names.insert(wanted.name).second) Refuse(source, "two vehicles named \"" + Cut(wanted.name) + "\"");
       s.vehicles.push_back(wanted);
     }
   }
@@ -366,9 +375,15 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
 
 Scenario ParseScenarioText(const std::string& text, const std::string& source) {
   json doc;
+  const auto limitNesting = [&](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) && depth >= MaxNesting)
+      Refuse(source, "nested deeper than " + std::to_string(MaxNesting) + " objects and arrays");
+    return true;
+  };
   try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
+    doc = json::parse(text, limitNesting);
+  } catch (const json::exception& e) {
+    // Syntax errors, and numbers too large for a double (1e400).
     Refuse(source, std::string("not valid JSON: ") + e.what());
   }
   return ParseScenario(doc, source);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ Scenario ParseScenario(const nlohmann::json& doc, const std::string& source);
 Scenario ParseScenarioText(const std::string& text, const std::string& source);
 Scenario LoadScenarioFile(const std::string& path);
 // Checks one step against the verbs; known vehicle names are updated by spawn/remove.
-void ValidateStep(const nlohmann::json& step, std::vector<std::string>& vehicleNames, const std::string& where);
+void ValidateStep(const nlohmann::json& step, std::set<std::string>& vehicleNames, const std::string& where);
 
 // The verb of a validated step.
 std::string StepVerb(const nlohmann::json& step);

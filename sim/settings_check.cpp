@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/profile_text.h"
 #include "host.h"
+#include "scratch_folder.h"
 #include "settings_check_stations.h"
 #include "sim.h"
 #include "stations/station_table.h"
@@ -50,6 +51,9 @@ std::string Quoted(std::string_view text) {
   s << std::quoted(text);
   return sim::ReadableText(s.str());
 }
+
+// A text as the game gets it: the plug-in hands texts over zero-terminated.
+std::string_view GameText(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 std::string FloatText(float value) {
   char buffer[32];
@@ -126,15 +130,15 @@ void PrintSettings(const std::string& path, bool hasFile, std::ostream& out) {
   printIntSection(SectionBar);
   out << "[" << SectionNotifications << "]  (read only)\n";
   for (const TextSettingRow& row : TextSettingRows) {
-    out << "  " << Column(row.key, KeyWidth) << Quoted(Config.*row.field) << "  " << (hasFile ? TextOrigin(path, row) : "default")
+    out << "  " << Column(row.key, KeyWidth) << Quoted(GameText(Config.*row.field)) << "  " << (hasFile ? TextOrigin(path, row) : "default")
         << "\n";
   }
 }
 
 void PrintDerived(std::ostream& out) {
   out << "Derived\n";
-  out << "  refuelHelpText       " << Quoted(Config.refuelHelpText) << "\n";
-  out << "  jerryCanHelpText     " << Quoted(Config.jerryCanHelpText) << "\n";
+  out << "  refuelHelpText       " << Quoted(GameText(Config.refuelHelpText)) << "\n";
+  out << "  jerryCanHelpText     " << Quoted(GameText(Config.jerryCanHelpText)) << "\n";
   out << "  fuel time            " << FloatText(E12Scale(Config.fuelTime)) << " minutes for a full tank at full consumption\n";
   out << "  fuel price           " << FloatText(E12Scale(Config.gasPrice)) << " dollars per litre"
       << (Config.payForFuel == 0 ? " (not charged: payForFuel is 0)" : "") << "\n";
@@ -192,6 +196,9 @@ std::optional<std::string> TextNotAsWritten(std::string_view value) {
   if (read != whole) {
     return "is " + std::to_string(whole.size()) + " bytes long; only the first " + std::to_string(read.size()) +
            " are read";
+  }
+  if (GameText(read).size() != read.size()) {
+    return "holds a NUL byte; the game shows only the " + std::to_string(GameText(read).size()) + " bytes before it";
   }
   if (read.find(';') != std::string::npos) {
     return "reads as " + Quoted(read) + ": a ';' after a value starts no comment, the text keeps it";
@@ -280,6 +287,8 @@ const char* EncodingName(ProfileEncoding encoding) {
 std::optional<std::string> ReadFileBytes(const std::string& path, std::string& bytes) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
+  // A loop of links, a folder that cannot be searched, ...: what the system said.
+  if (status.type() == fs::file_type::none) return "settings file " + path + " cannot be read: " + error.message();
   if (!fs::exists(status)) return "settings file " + path + " does not exist";
   if (!fs::is_regular_file(status)) return "settings file " + path + " is not a file";
   std::ifstream in(path, std::ios::binary);
@@ -308,8 +317,12 @@ int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std
   }
   Findings found;
   try {
+    // The folder, not the host, holds the copy, so that it goes on a stop signal too.
+    sim::ScratchFolder folder("tankora-check");
+    sim::RemoveOnStopSignals(folder.path(), folder.path() / SettingsFileName);
     sim::Scenario scenario;
     scenario.source = "settings check";
+    scenario.pluginDir = folder.path().string();
     scenario.ini = bytes;
     scenario.iniReadOnly = isReadOnly;  // so a save fails as it would in the game
     sim::Sim host(scenario);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bit>
+#include <unordered_set>
 
 namespace {
 
@@ -27,6 +28,13 @@ bool NamesEqual(std::string_view a, std::string_view b) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
+}
+
+// A name as it matches: ASCII letters in lower case.
+std::string MatchName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = AsciiLower(c);
+  return lower;
 }
 
 bool IsComment(std::string_view name) { return !name.empty() && (name.front() == ';' || name.front() == '#'); }
@@ -93,7 +101,11 @@ ParsedLine ParseLine(std::string_view text, const Line& line) {
   size_t valueStart = equals + 1;
   while (valueStart < trimmed.size() && IsProfileBlank(trimmed[valueStart])) ++valueStart;
   parsed.value = trimmed.substr(valueStart);
-  parsed.replaceFrom = offset + valueStart;
+  // The blanks after '=' stay as they stand in the line, also those that end it (an
+  // empty value), so writing the same value again leaves the same bytes.
+  size_t replaceFrom = offset + equals + 1;
+  while (replaceFrom < line.contentEnd && IsProfileBlank(text[replaceFrom])) ++replaceFrom;
+  parsed.replaceFrom = replaceFrom;
   return parsed;
 }
 
@@ -278,7 +290,7 @@ std::string ProfileCopyValue(std::string_view value, size_t bufferSize) {
   std::string copy(value.substr(0, bufferSize - 1));
   // The closing mark is removed only when the whole rest fitted in the buffer; when
   // it was the byte cut off, the last content byte goes instead.
-  if (isQuoted && bufferSize >= value.size()) copy.pop_back();
+  if (isQuoted && bufferSize >= value.size() && !copy.empty()) copy.pop_back();
   return copy;
 }
 
@@ -314,6 +326,9 @@ int32_t ProfileParseInt(std::string_view value) {
 
 std::string ProfileSetValue(std::string_view text, std::string_view section, std::string_view key,
                             std::string_view value) {
+  // Leading blanks of a value are never read back; written, they would pile up after
+  // the blanks the line keeps.
+  while (!value.empty() && IsProfileBlank(value.front())) value.remove_prefix(1);
   const std::string_view sectionName = Trim(section);
   const std::string_view keyName = Trim(key);
   bool inTarget = sectionName.empty();
@@ -367,10 +382,11 @@ bool IsProfileEntryWritable(std::string_view section, std::string_view key, std:
 
 std::vector<ProfileEntry> ProfileEntries(std::string_view text) {
   std::vector<ProfileEntry> entries;
-  std::vector<std::string_view> seenSections = {""};
+  // Sets, so that a file of many distinct names is listed in linear time.
+  std::unordered_set<std::string> seenSections = {""};
+  std::unordered_set<std::string> sectionKeys;  // keys seen in the current section
   std::string_view section;
   bool isSectionRead = true;
-  size_t sectionStart = 0;  // index in entries of the current section's first key
   size_t lineNumber = 0;
   for (size_t pos = 0; pos < text.size();) {
     const Line line = LineAt(text, pos);
@@ -382,24 +398,19 @@ std::vector<ProfileEntry> ProfileEntries(std::string_view text) {
     entry.line = lineNumber;
     if (parsed.kind == LineKind::Section) {
       section = parsed.name;
-      isSectionRead = true;
-      for (std::string_view seen : seenSections) isSectionRead = isSectionRead && !NamesEqual(seen, section);
-      if (isSectionRead) seenSections.push_back(section);
+      isSectionRead = seenSections.insert(MatchName(section)).second;
+      sectionKeys.clear();
       entry.isSection = true;
       entry.section = section;
       entry.isRead = isSectionRead;
       entries.push_back(entry);
-      sectionStart = entries.size();
       continue;
     }
     entry.section = section;
     entry.key = parsed.name;
     entry.hasValue = parsed.hasValue;
     entry.value = parsed.value;
-    entry.isRead = isSectionRead;
-    for (size_t i = sectionStart; i < entries.size() && entry.isRead; ++i) {
-      if (NamesEqual(entries[i].key, entry.key)) entry.isRead = false;
-    }
+    entry.isRead = sectionKeys.insert(MatchName(entry.key)).second && isSectionRead;
     entries.push_back(entry);
   }
   return entries;

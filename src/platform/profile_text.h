@@ -47,8 +47,9 @@ inline constexpr size_t ProfileIntBufferSize = 30;
 // hexadecimal, octal and binary, as the Windows call does. No digits give 0.
 int32_t ProfileParseInt(std::string_view value);
 
-// The text with key in section set to value. The key's first line in the section
-// keeps everything up to its '=' (and the blanks after it) and its line ending; a
+// The text with key in section set to value, less its leading blanks (never read
+// back). The key's first line in the section keeps everything up to its '=' (and
+// the blanks after it, also when nothing follows them) and its line ending; a
 // missing key goes after the last key line of its section (comment lines starting
 // with ';' or '#' don't count), a missing section at the end of the text. Added
 // lines end in CR LF. Every other byte stays as it was.
