@@ -28,7 +28,9 @@ constexpr int MaxNesting = 64;
 // Texts and values from the file are quoted in messages up to this many bytes.
 constexpr size_t MaxShown = 60;
 
-std::string Cut(const std::string& text) { return text.size() <= MaxShown ? text : text.substr(0, MaxShown) + "..."; }
+std::string Cut(const std::string& text, size_t most = MaxShown) {
+  return text.size() <= most ? text : text.substr(0, most) + "...";
+}
 
 // A value as JSON, at most MaxShown bytes of it.
 std::string Shown(const json& v) { return Cut(v.dump(-1, ' ', false, json::error_handler_t::replace)); }
@@ -384,7 +386,8 @@ Scenario ParseScenarioText(const std::string& text, const std::string& source) {
     doc = json::parse(text, limitNesting);
   } catch (const json::exception& e) {
     // Syntax errors, and numbers too large for a double (1e400).
-    Refuse(source, std::string("not valid JSON: ") + e.what());
+    // The library's message quotes the offending token whole.
+    Refuse(source, "not valid JSON: " + Cut(e.what(), 4 * MaxShown));
   }
   return ParseScenario(doc, source);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 #include "platform/platform.h"
 #include "platform/profile_text.h"
@@ -260,6 +261,34 @@ TEST(ProfileSetValue, ChangesOnlyTheLineItMust) {
     const std::string after = ProfileSetValue(c.before, c.section, c.key, c.value);
     EXPECT_EQ(after, c.after) << c.name;
     EXPECT_EQ(ProfileFindValue(after, c.section, c.key), std::optional<std::string_view>(c.value)) << c.name;
+  }
+}
+
+// Writing a value a second time must leave the bytes of the first write: the station
+// commands write empty values, and the menu writes the same values on every save.
+TEST(ProfileSetValue, WritingAValueAgainChangesNothing) {
+  const SetCase cases[] = {
+      {"keeps the blanks after '=' before an empty value", "[G]\r\nk =   old\r\n", "G", "k", "", "[G]\r\nk =   \r\n"},
+      {"keeps the line's blanks, not the value's", "[G]\r\nk= old\r\n", "G", "k", "  v", "[G]\r\nk= v\r\n"},
+      {"adds a key without the value's leading blanks", "[G]\r\n", "G", "k", " \tv ", "[G]\r\nk=v \r\n"},
+      {"gives a bare key an empty value", "[G]\nk \n", "G", "k", "", "[G]\nk=\n"},
+  };
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string once = ProfileSetValue(c.before, c.section, c.key, c.value);
+    EXPECT_EQ(once, c.after);
+    EXPECT_EQ(ProfileSetValue(once, c.section, c.key, c.value), once);
+  }
+}
+
+TEST(ProfileCopyValue, EveryBufferSizeIsSafe) {
+  // {value, buffer size, copy}: the buffer holds the terminating zero too.
+  const std::tuple<const char*, size_t, const char*> cases[] = {
+      {"\"\"", 0, ""}, {"\"\"", 1, ""}, {"\"\"", 2, ""}, {"''", 1, ""}, {"\"a\"", 1, ""},
+      {"\"a\"", 2, ""}, {"\"a\"", 3, "a"}, {"\"", 1, ""}, {"\"", 2, "\""}, {"ab", 2, "a"},
+  };
+  for (const auto& [value, size, expected] : cases) {
+    EXPECT_EQ(ProfileCopyValue(value, size), expected) << "[" << value << "] in " << size << " bytes";
   }
 }
 

@@ -1,7 +1,10 @@
 // The settings checker (tankora-sim settings): what it says of a file, what its
 // --save writes, and how it refuses files it cannot use.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "platform/profile_text.h"
+#include "scratch_folder.h"
 #include "settings_check.h"
 #include "test_files.h"
 
@@ -171,7 +175,10 @@ TEST_F(SettingsCheck, RefusesWhatItCannotUse) {
   fs::create_directories(dir / "folder.ini");
   const std::string readOnly = Write("read-only.ini", "[GENERAL]\r\nmenuKey=5\r\n");
   fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_symlink(dir / "loop2.ini", dir / "loop1.ini");
+  fs::create_symlink(dir / "loop1.ini", dir / "loop2.ini");
   const Case cases[] = {
+      {(dir / "loop1.ini").string(), "", "cannot be read: Too many levels of symbolic links", 2},
       {(dir / "missing.ini").string(), "", "does not exist", 2},
       {(dir / "folder.ini").string(), "", "is not a file", 2},
       {Write("ok.ini", "[GENERAL]\r\n"), (dir / "no such folder" / "out.ini").string(), "cannot write", 1},
@@ -182,6 +189,39 @@ TEST_F(SettingsCheck, RefusesWhatItCannotUse) {
     EXPECT_TRUE(err.starts_with("tankora-sim: error: ")) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
   }
+}
+
+TEST_F(SettingsCheck, ShowsTextsAsTheGameGetsThem) {
+  const std::string ini = Write("in.ini", std::string("[NOTIFICATIONS]\r\nnoteEmpty=Tank\0 dry\r\n", 36));
+  ASSERT_EQ(Check(ini), 0) << out;
+  EXPECT_EQ(out.find('\0'), std::string::npos) << out;
+  EXPECT_NE(out.find("  noteEmpty             \"Tank\"  file\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("line 2: [NOTIFICATIONS] noteEmpty holds a NUL byte; the game shows only the 4 bytes before it"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(SettingsCheck, AStopSignalRemovesTheCopyAndItsFolder) {
+  const std::string prefix = "tankora-check-signal-" + std::to_string(getpid());
+  const auto folders = [&] {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+      n += e.path().filename().string().rfind(prefix, 0) == 0;
+    return n;
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto* folder = new sim::ScratchFolder(prefix);  // never destroyed: the signal must do the work
+    test_files::WriteBytes(folder->path() / "DrelinTankora.ini", std::string(1000, 'x'));
+    sim::RemoveOnStopSignals(folder->path(), folder->path() / "DrelinTankora.ini");
+    raise(SIGTERM);
+    _exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(folders(), 0u);
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ TEST(SimScenario, BadScenariosAreRefusedWithWhereAndWhy) {
       {{{"steps", {{{"spawn", {{"name", "van"}, {"fuelLevel", -1}}}}}}}, {"step 1", "\"fuelLevel\""}},
       {{{"ini", "x"}, {"iniEncoding", "latin-1"}}, {"\"iniEncoding\" is \"utf-8\""}},
       {{{"ini", "\u20ac \u0100"}, {"iniEncoding", "windows-1252"}}, {"\"ini\" holds characters Windows-1252 lacks"}},
+      {{{"vehicles", {{{"name", "car"}}, {{"name", "car"}}}}}, {"two vehicles named \"car\""}},
+      {{{"vehicles", car}, {"steps", {{{"spawn", {{"name", "car"}}}}}}}, {"step 1", "a vehicle named \"car\" already exists"}},
   };
   for (const Case& c : cases) {
     try {
@@ -58,6 +60,40 @@ TEST(SimScenario, BadScenariosAreRefusedWithWhereAndWhy) {
       const std::string message = e.what();
       EXPECT_EQ(message.rfind("bad.json: ", 0), 0u) << message;
       for (const std::string& part : c.expected) EXPECT_NE(message.find(part), std::string::npos) << message;
+    }
+  }
+}
+
+// Hostile files: each is refused as a bad scenario with a short message, never an
+// escaping library exception or a crash while the message is made.
+std::string Repeated(const std::string& part, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+TEST(SimScenario, HostileFilesAreRefusedWithShortMessages) {
+  const std::string deep = std::string(70000, '[') + std::string(70000, ']');
+  const std::pair<std::string, const char*> cases[] = {
+      {"1e400", "not valid JSON"},
+      {"-1e309", "not valid JSON"},
+      {R"({"frameMs": 1e400})", "not valid JSON"},
+      {R"({"vehicles": )" + deep + "}", "nested deeper than 64"},
+      {R"({"roadFactor": 1e39})", "\"roadFactor\" must be a number of single-precision size"},
+      {R"({"player": {"pos": [0, -1e300, 0]}})", "\"pos\" must be an array of three numbers"},
+      {R"({"frameMs": )" + std::string(50000, '9') + "}", "not valid JSON"},
+      {R"({"description": [)" + Repeated("1,", 50000) + "1]}", "\"description\" must be a text, not an array ([1,1,1"},
+      {R"({")" + std::string(50000, 'k') + R"(": 1})", "unknown field \"kkkk"},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    try {
+      sim::ParseScenarioText(text, "bad.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const sim::ScenarioError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(expected), std::string::npos) << message;
+      EXPECT_LT(message.size(), 400u) << message;
     }
   }
 }
