@@ -1,0 +1,47 @@
+// The settings checker on arbitrary files (UTF-16, invalid UTF-8, anything): it
+// reads every file, shows every byte it prints (texts up to where the game stops
+// reading them), and its --save writes a file that loads back to the same settings.
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config/settings.h"
+#include "fuzz_checks.h"
+#include "settings_check.h"
+
+namespace {
+
+void Put(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                static_cast<std::streamsize>(size));
+}
+
+// Every setting the file gives, as one text to compare.
+std::string LoadedSettings() {
+  std::string all;
+  for (const IntSettingRow& row : IntSettingRows) all += std::string(row.key) + "=" + std::to_string(Config.*row.field) + "\n";
+  for (const TextSettingRow& row : TextSettingRows) all += std::string(row.key) + "=" + Config.*row.field + "\n";
+  return all;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto& folder = fuzz::WorkFolder("tankora-fuzz-check");
+  const std::string ini = (folder / "in.ini").string();
+  const std::string saved = (folder / "saved.ini").string();
+  Put(ini, data, size);
+
+  std::ostringstream out;
+  fuzz::Require(RunSettingsCheck(ini, saved, out) == 0, "every file is checked and saved", out.str());
+  const std::string report = out.str();
+  for (const char c : report) {
+    fuzz::Require(c == '\n' || static_cast<unsigned char>(c) >= 0x20, "the report has no invisible bytes", report);
+  }
+  const std::string loaded = LoadedSettings();
+
+  std::ostringstream again;
+  fuzz::Require(RunSettingsCheck(saved, "", again) == 0, "the saved file is checked", again.str());
+  fuzz::Require(LoadedSettings() == loaded, "the saved file loads back to the same settings", loaded);
+  return 0;
+}
