@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include "core/version.h"
 #include "default_ini.h"
@@ -12,8 +13,34 @@
 #include "pictures.h"
 #include "settings_check.h"
 #include "sim.h"
+#include "soak.h"
 
 namespace sim {
+
+namespace {
+
+// Exit status 0 when every invariant held, 1 with the seed, frame and invariant that broke.
+int RunSoakCommand(SoakOptions options, bool isRandomSeed) {
+  if (isRandomSeed) options.seed = std::random_device{}();
+  options.progress = &std::cout;
+  std::cout << "soak: seed " << options.seed << ", " << options.hours << " simulated hours" << std::endl;
+  try {
+    const SoakResult result = RunSoak(options);
+    std::cout << "soak: seed " << options.seed << ": " << result.frames << " frames, " << result.events << " events, "
+              << result.checks << " invariants checked" << std::endl;
+    if (result.failure) {
+      std::cerr << "tankora-sim: soak failed: " << *result.failure << "\n";
+      return 1;
+    }
+    std::cout << "soak: every invariant held" << std::endl;
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "tankora-sim: soak, seed " << options.seed << ": " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace
 
 int RunCli(int argc, char** argv) {
   CLI::App app{
@@ -51,6 +78,14 @@ int RunCli(int argc, char** argv) {
   settings->add_option("--default-ini", defaultOut, "write the commented default settings file to OUT and stop")
       ->type_name("OUT");
 
+  SoakOptions soak;
+  bool isRandomSeed = true;
+  CLI::App* soakCommand = app.add_subcommand(
+      "soak", "play a long random session and check the plug-in's invariants after every frame");
+  soakCommand->add_option("--seed", soak.seed, "the session's seed; default: a random one")
+      ->each([&](const std::string&) { isRandomSeed = false; });
+  soakCommand->add_option("--hours", soak.hours, "simulated hours, default 1")->check(CLI::Range(0.0, 10000.0));
+
   app.footer(std::string("\n") + ScenarioHelpText() + ReferenceHelpText() +
              "\nTrace (--trace FILE): one JSON object per line for every game operation the plug-in calls:\n"
              "  {\"t\": tick count, \"f\": frame, \"op\": name, \"args\": [decoded], \"ret\": result}\n"
@@ -71,6 +106,7 @@ int RunCli(int argc, char** argv) {
 
   if (settings->parsed() && !defaultOut.empty()) return WriteDefaultSettings(defaultOut, std::cout, std::cerr);
   if (settings->parsed()) return RunSettingsCheck(check, std::cout, std::cerr);
+  if (soakCommand->parsed()) return RunSoakCommand(soak, isRandomSeed);
 
   if (!picturesDir.empty() && !PicturesAvailable()) {
     std::cerr << "tankora-sim: --screenshots: this build of tankora-sim draws no pictures (the Linux build does)\n";

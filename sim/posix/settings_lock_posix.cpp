@@ -1,0 +1,34 @@
+// A settings file that refuses writes: read-only permission bits, and for root, who
+// writes through them, the file system's immutable flag.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "soak.h"
+
+namespace sim {
+
+// The flag goes on after the bits and off before them: an immutable file's bits can't change.
+bool LockSettingsFile(const std::string& path, bool locked) {
+  if (locked && chmod(path.c_str(), 0444) != 0) return false;
+  if (geteuid() == 0) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool isDone = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (isDone) {
+      flags = locked ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      isDone = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    if (!isDone && locked) {
+      chmod(path.c_str(), 0644);
+      return false;
+    }
+  }
+  return locked || chmod(path.c_str(), 0644) == 0;
+}
+
+}  // namespace sim

@@ -1,0 +1,482 @@
+// The soak: random play from a seed (driving, engines, vehicles spawned and removed
+// under the player, stations, the game's own refuels, the jerry can, animations that
+// never load, an unreadable cash stat, a settings file that refuses writes, the clock
+// near its wrap), with the invariants checked after every frame. Actions and
+// invariants are rows of two tables; new features add rows.
+#include "soak.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/settings.h"
+#include "config/settings_file.h"
+#include "core/loop.h"
+#include "fuel/fuel_state.h"
+#include "fuel/tank.h"
+#include "platform/platform.h"
+#include "sim.h"
+#include "stations/station_table.h"
+
+namespace sim {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr uint32_t FuelTickLimitMs = 100;  // the fuel tick runs at least this often while active
+constexpr int32_t StationSprite = 361;
+constexpr double WorldHalfSize = 2000.0;  // metres; stations and vehicles lie within
+constexpr size_t MostVehicles = 16;
+constexpr uint32_t NearWrapMs = 10 * 60 * 1000;  // a start this close before the clock wraps
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool IsFraction(float f) { return f >= 0.0f && f <= 1.0f; }  // false for NaN
+
+std::string Number(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+}  // namespace
+
+// ---- invariants ----
+
+// What the invariants remember between frames: the settings file's text, and which
+// settings and stations may differ from it after a period of refused writes.
+struct SoakInvariants::Memory {
+  std::string fileText;
+  bool wasMenuOpen = false;
+  std::set<std::string> staleKeys;  // "GENERAL/menuKey", "coords07": not saved since writes came back
+};
+
+SoakInvariants::SoakInvariants(uint32_t frameMs) : frameMs_(frameMs), memory_(std::make_unique<Memory>()) {}
+SoakInvariants::~SoakInvariants() = default;
+
+namespace {
+
+// Each setting and station that differs between memory and the file, by name.
+std::vector<std::pair<std::string, std::string>> FileDifferences(const std::string& path, bool withSettings) {
+  std::vector<std::pair<std::string, std::string>> differences;
+  if (withSettings) {
+    // The plug-in's own load into a scratch record, then the record put back.
+    const Settings inMemory = Config;
+    LoadSettings();
+    const Settings inFile = Config;
+    Config = inMemory;
+    for (const IntSettingRow& row : IntSettingRows) {
+      if (inMemory.*row.field != inFile.*row.field) {
+        differences.push_back({std::string(row.section) + "/" + row.key, "memory " + std::to_string(inMemory.*row.field) +
+                                                                             ", file " + std::to_string(inFile.*row.field)});
+      }
+    }
+    for (const TextSettingRow& row : TextSettingRows) {
+      if (inMemory.*row.field != inFile.*row.field) {
+        differences.push_back({std::string(SectionNotifications) + "/" + row.key,
+                               "memory \"" + inMemory.*row.field + "\", file \"" + inFile.*row.field + "\""});
+      }
+    }
+  }
+  for (int32_t i = 0; i < StationCount; ++i) {
+    GasStation inFile;
+    ParseStationEntry(inFile, ProfileReadString(path.c_str(), SectionStations, StationKey(i).c_str(), ""));
+    const GasStation& inMemory = StationTable[static_cast<size_t>(i)];
+    const bool isSame = inFile.exists == inMemory.exists &&
+                        (!inFile.exists || (inFile.x == inMemory.x && inFile.y == inMemory.y && inFile.z == inMemory.z));
+    if (!isSame) {
+      differences.push_back({StationKey(i), std::string("memory ") + (inMemory.exists ? StationEntryText(inMemory) : "free") +
+                                                ", file " + (inFile.exists ? StationEntryText(inFile) : "free")});
+    }
+  }
+  return differences;
+}
+
+}  // namespace
+
+void SoakInvariants::SettingsWritable(const Sim& sim, bool writable) {
+  if (!writable) return;
+  // Until their next save, what changed while writes were refused may differ.
+  memory_->staleKeys.clear();
+  for (const auto& [name, what] : FileDifferences(sim.SettingsPath().string(), true)) memory_->staleKeys.insert(name);
+  memory_->fileText = ReadFile(sim.SettingsPath());
+}
+
+std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
+  const World& w = sim.world();
+  const auto fail = [](const char* invariant, const std::string& seen) -> std::optional<std::string> {
+    return std::string(invariant) + ": " + seen;
+  };
+
+  ++checks_;
+  if (sim.Error()) return fail("no game-operation error", *sim.Error());
+
+  // Markers: at most one per station, none for a free record, none left over.
+  ++checks_;
+  std::set<int32_t> stationBlips;
+  for (int32_t i = 0; i < StationCount; ++i) {
+    const GasStation& s = StationTable[static_cast<size_t>(i)];
+    if (!s.hasBlip) continue;
+    const std::string which = "station " + std::to_string(i);
+    if (!s.exists) return fail("no marker for a free record", which + " holds marker " + std::to_string(s.blip));
+    if (!w.blips.count(s.blip)) return fail("one marker per station", which + " holds marker " + std::to_string(s.blip) + ", which the game does not have");
+    if (!stationBlips.insert(s.blip).second) return fail("one marker per station", which + " shares marker " + std::to_string(s.blip));
+  }
+  for (const auto& [handle, blip] : w.blips) {
+    if (blip.sprite == StationSprite && !stationBlips.count(handle))
+      return fail("one marker per station", "station marker " + std::to_string(handle) + " belongs to no station");
+  }
+
+  // The feed: every notification is the last one posted into one of the plug-in's slots.
+  ++checks_;
+  const std::set<int32_t> slots = {Fuel.refuelNoteHandle, Fuel.fuelNoteHandle, Fuel.stationNoteHandle,
+                                   Fuel.settingsNoteHandle};
+  for (const Notification& n : w.notifications) {
+    if (!slots.count(n.handle))
+      return fail("one notification per slot", "\"" + n.text + "\" (" + std::to_string(n.handle) + ") stays beside a newer one of its slot");
+  }
+
+  // Tanks: every fraction within [0, 1], never NaN.
+  ++checks_;
+  if (Fuel.fuelFraction != -1.0f && !IsFraction(Fuel.fuelFraction))
+    return fail("fractions in [0, 1]", "fuelFraction " + Number(Fuel.fuelFraction));
+  for (const Vehicle& v : w.vehicles) {
+    for (const char* name : {FractionDecorator, SharedFractionDecorator}) {
+      const auto it = v.decorators.find(name);
+      if (it == v.decorators.end() || !std::holds_alternative<float>(it->second)) continue;
+      const float f = std::get<float>(it->second);
+      if (!IsFraction(f)) return fail("fractions in [0, 1]", v.name + " " + name + " " + Number(f));
+    }
+  }
+
+  // The fuel tick keeps its pace while the plug-in is active (after the first one).
+  ++checks_;
+  const uint32_t frameAt = sim.Now() - frameMs_;
+  if (Config.isActive != 0 && Loop.fuelTickCount > 0 && frameAt - Loop.lastFuelTick > FuelTickLimitMs)
+    return fail("a fuel tick at least every 100 ms", "the last one " + std::to_string(frameAt - Loop.lastFuelTick) + " ms ago");
+
+  // The settings file loads back to what is in memory: the stations whenever the
+  // plug-in has written the file, the settings too once the menu is closed (its pages
+  // save when left).
+  ++checks_;
+  const bool isMenuOpen = Loop.menuOpen;
+  const bool hasMenuClosed = memory_->wasMenuOpen && !isMenuOpen;
+  memory_->wasMenuOpen = isMenuOpen;
+  std::string text = ReadFile(sim.SettingsPath());
+  if (text != memory_->fileText || hasMenuClosed) {
+    memory_->fileText = std::move(text);
+    for (const auto& [name, what] : FileDifferences(sim.SettingsPath().string(), !isMenuOpen)) {
+      if (!memory_->staleKeys.count(name)) return fail("the settings file loads back to memory", name + ": " + what);
+    }
+    // What matches again is saved again.
+    std::set<std::string> stillStale;
+    for (const auto& [name, what] : FileDifferences(sim.SettingsPath().string(), true)) {
+      if (memory_->staleKeys.count(name)) stillStale.insert(name);
+    }
+    memory_->staleKeys = std::move(stillStale);
+  }
+  return std::nullopt;
+}
+
+// ---- random play ----
+
+namespace {
+
+class Soak {
+ public:
+  explicit Soak(const SoakOptions& options) : options_(options), rng_(options.seed) {}
+
+  SoakResult Run();
+
+ private:
+  double Uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(rng_); }
+  int64_t Between(int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(rng_); }
+  bool Chance(double p) { return Uniform(0.0, 1.0) < p; }
+  json Position() { return json::array({Round(Uniform(-WorldHalfSize, WorldHalfSize)), Round(Uniform(-WorldHalfSize, WorldHalfSize)), Round(Uniform(0, 50))}); }
+  static double Round(double v) { return std::round(v * 10.0) / 10.0; }
+
+  json ScenarioDocument();
+  json VehicleDocument();
+  bool Apply(const json& step);
+  bool RunFrames(uint64_t frames);
+  bool Wait(double seconds) { return RunFrames(static_cast<uint64_t>(seconds * 1000.0 / frameMs_) + 1); }
+  const Vehicle* RandomVehicle();
+  bool IsSeated() { return sim_->world().PlayerVehicle() != nullptr; }
+  bool Leave() { return !IsSeated() || Apply({{"leave", true}}); }
+
+  // Actions: each a short piece of play of its own.
+  bool Drive();
+  bool StopAtStation();
+  bool SwitchEngine();
+  bool LeaveVehicle();
+  bool SpawnVehicle();
+  bool RemoveVehicle();
+  bool GameRefuel();
+  bool JerryCan();
+  bool Hardship();
+  bool LockSettings();
+  bool ChangeScreen();
+
+  SoakOptions options_;
+  std::mt19937_64 rng_;
+  std::unique_ptr<Sim> sim_;
+  std::unique_ptr<SoakInvariants> invariants_;
+  uint32_t frameMs_ = 16;
+  uint64_t totalFrames_ = 0;
+  SoakResult result_;
+  int nextVehicle_ = 0;
+  std::vector<json> stations_;  // positions of the stations in the starting file
+  bool isLockable_ = true;
+};
+
+json Soak::VehicleDocument() {
+  // Mostly cars; now and then a bicycle (13), a boat (14), a helicopter (15) or a special tank.
+  static constexpr int32_t classes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 20};
+  return {{"name", "v" + std::to_string(nextVehicle_++)},
+          {"class", classes[Between(0, std::size(classes) - 1)]},
+          {"pos", Position()},
+          {"heading", Round(Uniform(0, 360))},
+          {"fuelLevel", Chance(0.1) ? 0.0 : Round(Uniform(0, 100))},
+          {"tankFlag", Chance(0.2) ? 0x40 : 0},
+          {"engineA", Round(Uniform(0, 1))},
+          {"engineB", Round(Uniform(0, 1))}};
+}
+
+json Soak::ScenarioDocument() {
+  static constexpr uint32_t frameLengths[] = {16, 20, 33};
+  frameMs_ = frameLengths[Between(0, 2)];
+  const uint32_t startTick = Chance(0.5) ? static_cast<uint32_t>(0u - Between(1, NearWrapMs))
+                                         : static_cast<uint32_t>(Between(0, UINT32_MAX));
+  // Short fuel times, so tanks run dry and fill many times in a session.
+  std::string ini = "[GENERAL]\r\n";
+  const auto setting = [&](const char* key, int64_t low, int64_t high) {
+    ini += std::string(key) + "=" + std::to_string(Between(low, high)) + ";\r\n";
+  };
+  setting("fuelTime", -3, 6);
+  setting("showRoute", 0, 1);
+  setting("showBlips", 0, 2);
+  setting("realisticRefuel", 0, 1);
+  setting("refuelOnInput", 0, 2);
+  setting("payForFuel", 0, 1);
+  setting("gasPrice", -6, 18);
+  setting("lowFuelAudio", 0, 1);
+  setting("lowFuelAudioInterval", 0, 12);
+  setting("lowFuelNote", 0, 1);
+  setting("repairAndRefuel", 0, 1);
+  ini += "[BAR]\r\n";
+  setting("isDataShared", 0, 1);
+  ini += "[STATIONS]\r\n";
+  const int64_t stations = Between(1, 12);
+  for (int64_t i = 0; i < stations; ++i) {
+    GasStation s;
+    s.x = static_cast<int32_t>(Between(-WorldHalfSize, WorldHalfSize));
+    s.y = static_cast<int32_t>(Between(-WorldHalfSize, WorldHalfSize));
+    s.z = static_cast<int32_t>(Between(0, 50));
+    stations_.push_back(json::array({s.x, s.y, s.z}));
+    ini += StationKey(static_cast<int32_t>(i)) + "=" + StationEntryText(s) + "\r\n";
+  }
+  json vehicles = json::array();
+  for (int64_t i = Between(2, 6); i > 0; --i) vehicles.push_back(VehicleDocument());
+  return {{"description", "soak, seed " + std::to_string(options_.seed)},
+          {"frameMs", frameMs_},
+          {"startTick", startTick},
+          {"ini", ini},
+          {"player", {{"pos", Position()}, {"cash", {Between(0, 100000), Between(0, 200), Between(0, 100000)}}}},
+          {"vehicles", vehicles}};
+}
+
+bool Soak::Apply(const json& step) {
+  ++result_.events;
+  if (!sim_->Apply(step) || sim_->Error()) {
+    result_.failure = "no game-operation error: " + (sim_->Error() ? *sim_->Error() : std::string("step refused"));
+    return false;
+  }
+  return true;
+}
+
+bool Soak::RunFrames(uint64_t frames) {
+  for (uint64_t i = 0; i < frames && result_.frames < totalFrames_; ++i) {
+    sim_->RunFrames(1);
+    ++result_.frames;
+    if (auto broken = invariants_->Check(*sim_)) {
+      result_.failure = *broken;
+      return false;
+    }
+    const uint64_t hour = 3'600'000 / frameMs_;
+    if (options_.progress && result_.frames % hour == 0) {
+      *options_.progress << "  " << result_.frames / hour << " h: " << result_.frames << " frames, " << result_.events
+                         << " events, " << invariants_->Checks() << " checks\n"
+                         << std::flush;
+    }
+  }
+  return true;
+}
+
+const Vehicle* Soak::RandomVehicle() {
+  const auto& vehicles = sim_->world().vehicles;
+  if (vehicles.empty()) return nullptr;
+  return &vehicles[static_cast<size_t>(Between(0, static_cast<int64_t>(vehicles.size()) - 1))];
+}
+
+bool Soak::Drive() {
+  if (!IsSeated()) {
+    const Vehicle* v = RandomVehicle();
+    if (!v) return SpawnVehicle();
+    if (!Apply({{"enter", v->name}})) return false;
+  }
+  const std::string name = sim_->world().PlayerVehicle()->name;
+  if (!Apply({{"move", name}, {"heading", Round(Uniform(0, 360))}})) return false;
+  if (!Apply({{"speed", name}, {"value", Round(Uniform(0, 45))}})) return false;
+  return Wait(Uniform(5, 240));
+}
+
+bool Soak::StopAtStation() {
+  if (!IsSeated() || stations_.empty()) return Drive();
+  const json& at = stations_[static_cast<size_t>(Between(0, static_cast<int64_t>(stations_.size()) - 1))];
+  const std::string name = sim_->world().PlayerVehicle()->name;
+  const double dx = Uniform(-8, 8), dy = Uniform(-8, 8);
+  if (!Apply({{"speed", name}, {"value", 0}})) return false;
+  if (!Apply({{"move", name}, {"pos", {at[0].get<double>() + dx, at[1].get<double>() + dy, at[2]}}})) return false;
+  // The handbrake now and then, for the refuelling modes that wait for it.
+  if (Chance(0.5) && !Wait(Uniform(0, 3))) return false;
+  if (!Apply({{"control", 76}, {"down", true}})) return false;
+  if (!Wait(Uniform(0.1, 20))) return false;
+  if (!Apply({{"control", 76}, {"down", false}})) return false;
+  return Wait(Uniform(1, 30));
+}
+
+bool Soak::SwitchEngine() {
+  if (!IsSeated()) return Drive();
+  const Vehicle* v = sim_->world().PlayerVehicle();
+  return Apply({{"engine", v->name}, {"on", !v->engineOn}}) && Wait(Uniform(1, 60));
+}
+
+bool Soak::LeaveVehicle() { return Leave() && Wait(Uniform(1, 30)); }
+
+bool Soak::SpawnVehicle() {
+  if (sim_->world().vehicles.size() >= MostVehicles) return RemoveVehicle();
+  return Apply({{"spawn", VehicleDocument()}}) && Wait(Uniform(0, 10));
+}
+
+// Any vehicle, also the one the player sits in or pours into.
+bool Soak::RemoveVehicle() {
+  const Vehicle* v = RandomVehicle();
+  if (!v) return SpawnVehicle();
+  return Apply({{"remove", v->name}}) && Wait(Uniform(0, 10));
+}
+
+bool Soak::GameRefuel() {
+  const Vehicle* v = RandomVehicle();
+  if (!v) return SpawnVehicle();
+  return Apply({{"gameFuel", v->name}, {"value", Round(Uniform(0, 100))}}) && Wait(Uniform(0, 5));
+}
+
+// On foot beside a vehicle, facing it, with the can; now and then the vehicle goes
+// while the player pours.
+bool Soak::JerryCan() {
+  if (!Leave()) return false;
+  const Vehicle* v = RandomVehicle();
+  if (!v) return SpawnVehicle();
+  const std::string name = v->name;
+  const Vec3 at = v->pos;
+  if (!Apply({{"move", "player"}, {"pos", {at.x + 1.5, at.y, at.z}}, {"heading", 90}})) return false;
+  if (!Apply({{"weapon", "jerrycan"}, {"ammo", Between(0, 4500)}})) return false;
+  if (!Wait(Uniform(0.5, 2))) return false;
+  if (!Apply({{"control", 51}, {"down", true}})) return false;
+  if (!Wait(Uniform(0.1, 15))) return false;
+  if (Chance(0.2) && sim_->world().FindVehicle(name) && !Apply({{"remove", name}})) return false;
+  if (!Wait(Uniform(0, 5))) return false;
+  if (!Apply({{"control", 51}, {"down", false}})) return false;
+  return Apply({{"weapon", "none"}}) && Wait(Uniform(0, 5));
+}
+
+// A game that answers oddly for a while: animations that never load, an unreadable
+// cash stat, no player control (a cut scene), another playable character.
+bool Soak::Hardship() {
+  static constexpr const char* models[] = {"0x0D7114C9", "0x9B22DBAF", "0x9B810FA2", "0x12345678"};
+  switch (Between(0, 3)) {
+    case 0:
+      return Apply({{"animLoads", false}}) && Wait(Uniform(1, 60)) && Apply({{"animLoads", true}});
+    case 1:
+      return Apply({{"statReadable", false}}) && Wait(Uniform(1, 60)) && Apply({{"statReadable", true}});
+    case 2:
+      return Apply({{"playerControl", false}}) && Wait(Uniform(1, 30)) && Apply({{"playerControl", true}});
+    default:
+      return Apply({{"model", models[Between(0, 3)]}}) && Wait(Uniform(1, 10));
+  }
+}
+
+bool Soak::LockSettings() {
+  if (!isLockable_) return Drive();
+  const std::string path = sim_->SettingsPath().string();
+  if (!LockSettingsFile(path, true)) {
+    isLockable_ = false;
+    if (options_.progress) *options_.progress << "  (this system cannot make the settings file refuse writes)\n";
+    return Drive();
+  }
+  invariants_->SettingsWritable(*sim_, false);
+  const bool isPlayed = Wait(Uniform(5, 120));
+  LockSettingsFile(path, false);
+  invariants_->SettingsWritable(*sim_, true);
+  return isPlayed;
+}
+
+bool Soak::ChangeScreen() {
+  static constexpr double aspects[] = {16.0 / 9.0, 4.0 / 3.0, 21.0 / 9.0, 16.0 / 10.0};
+  return Apply({{"aspect", aspects[Between(0, 3)]}}) && Wait(Uniform(0, 10));
+}
+
+SoakResult Soak::Run() {
+  const json doc = ScenarioDocument();
+  SimOptions simOptions;
+  simOptions.keepTrace = false;
+  sim_ = std::make_unique<Sim>(ParseScenario(doc, "soak"), simOptions);
+  invariants_ = std::make_unique<SoakInvariants>(frameMs_);
+  totalFrames_ = static_cast<uint64_t>(options_.hours * 3'600'000.0 / frameMs_);
+
+  struct Action {
+    bool (Soak::*play)();
+    int weight;
+  };
+  static constexpr Action actions[] = {
+      {&Soak::Drive, 30},       {&Soak::StopAtStation, 12}, {&Soak::SwitchEngine, 6}, {&Soak::LeaveVehicle, 5},
+      {&Soak::SpawnVehicle, 6}, {&Soak::RemoveVehicle, 5},  {&Soak::GameRefuel, 4},   {&Soak::JerryCan, 6},
+      {&Soak::Hardship, 6},     {&Soak::LockSettings, 3},   {&Soak::ChangeScreen, 2},
+  };
+  std::vector<int> weights;
+  for (const Action& a : actions) weights.push_back(a.weight);
+  std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
+
+  if (RunFrames(1)) {
+    while (result_.frames < totalFrames_ && (this->*actions[pick(rng_)].play)()) {
+    }
+  }
+  sim_->Unload();
+  if (!result_.failure && sim_->Error()) result_.failure = "no game-operation error: " + *sim_->Error();
+  if (result_.failure) {
+    result_.failure = "seed " + std::to_string(options_.seed) + ", frame " + std::to_string(sim_->Frame()) + ": " +
+                      *result_.failure;
+  }
+  result_.checks = invariants_->Checks();
+  return result_;
+}
+
+}  // namespace
+
+SoakResult RunSoak(const SoakOptions& options) { return Soak(options).Run(); }
+
+}  // namespace sim

@@ -1,0 +1,85 @@
+// The soak's invariants: each catches the fault it names, on a short session's world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/loop.h"
+#include "sim/sim.h"
+#include "soak.h"
+#include "test_files.h"
+
+namespace {
+
+constexpr uint32_t FrameMs = 16;
+
+sim::Sim CarAtAStation() {
+  return sim::Sim(R"({
+    "frameMs": 16,
+    "ini": "[GENERAL]\r\nshowBlips=1;\r\n[STATIONS]\r\ncoords00=(  100|  200|    0)\r\n",
+    "vehicles": [{"name": "car", "fuelLevel": 40}],
+    "steps": [{"enter": "car"}, {"wait": 2000}]
+  })");
+}
+
+TEST(SoakInvariants, HoldOnAQuietSessionAndNameEachBrokenOne) {
+  struct Case {
+    const char* name;
+    void (*breakIt)(sim::Sim&);
+    const char* invariant;
+  };
+  const Case cases[] = {
+      {"an error", [](sim::Sim& s) { s.Apply({{"move", "player"}, {"pos", {1, 2, 3}}}); }, "no game-operation error"},
+      {"a second station marker",
+       [](sim::Sim& s) {
+         sim::Blip extra;
+         extra.handle = 999;
+         extra.sprite = 361;
+         s.world().blips[999] = extra;
+       },
+       "one marker per station: station marker 999 belongs to no station"},
+      {"a notification left beside a newer one",
+       [](sim::Sim& s) { s.world().notifications.push_back({4242, "Refueled tank.", s.Now()}); },
+       "one notification per slot"},
+      {"a NaN fraction",
+       [](sim::Sim& s) { s.vehicle("car").decorators["CC_fInfluenceDirectThreat"] = std::nanf(""); },
+       "fractions in [0, 1]: car CC_fInfluenceDirectThreat nan"},
+      {"an overfull tank", [](sim::Sim& s) { s.vehicle("car").decorators["CokeInPossession"] = 1.25f; },
+       "fractions in [0, 1]"},
+      {"a fuel tick late", [](sim::Sim& s) { Loop.lastFuelTick = s.Now() - 500; }, "a fuel tick at least every 100 ms"},
+      {"a station the file lost",
+       [](sim::Sim& s) { test_files::WriteBytes(s.SettingsPath(), "[GENERAL]\r\nshowBlips=1;\r\n"); },
+       "the settings file loads back to memory: coords00: memory (  100|  200|    0), file free"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Sim s = CarAtAStation();
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    sim::SoakInvariants invariants(FrameMs);
+    s.RunFrames(1);
+    ASSERT_EQ(invariants.Check(s), std::nullopt);
+    EXPECT_GE(invariants.Checks(), 6u);
+    c.breakIt(s);
+    const std::optional<std::string> broken = invariants.Check(s);
+    ASSERT_TRUE(broken);
+    EXPECT_NE(broken->find(c.invariant), std::string::npos) << *broken;
+  }
+}
+
+TEST(SoakInvariants, ChangesMadeWhileWritesAreRefusedWaitForTheirSave) {
+  sim::Sim s = CarAtAStation();
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  sim::SoakInvariants invariants(FrameMs);
+  s.RunFrames(1);
+  invariants.SettingsWritable(s, false);
+  // As if a station edit had not reached the file: it differs until saved again.
+  test_files::WriteBytes(s.SettingsPath(), "[GENERAL]\r\nshowBlips=1;\r\n");
+  invariants.SettingsWritable(s, true);
+  EXPECT_EQ(invariants.Check(s), std::nullopt);
+  test_files::WriteBytes(s.SettingsPath(), "[GENERAL]\r\nshowBlips=1;\r\n[STATIONS]\r\ncoords00=(  100|  200|    0)\r\n");
+  EXPECT_EQ(invariants.Check(s), std::nullopt);
+  test_files::WriteBytes(s.SettingsPath(), "[GENERAL]\r\nshowBlips=1;\r\n[STATIONS]\r\ncoords00=(  1|  2|    0)\r\n");
+  ASSERT_TRUE(invariants.Check(s));
+}
+
+}  // namespace
