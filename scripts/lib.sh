@@ -29,6 +29,8 @@ LINUX_PACKAGES=(cmake make g++ pkg-config libgtest-dev nlohmann-json3-dev libcli
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nlohmann-json3-dev libcli11-dev zip unzip)
 # Running the Windows build (scripts/windows-build installs it).
 WINE_PACKAGES=(wine64)
+# The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 # Configures and builds one CMake preset.
 build_preset() {

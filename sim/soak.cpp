@@ -7,9 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <ostream>
 #include <random>
@@ -40,11 +38,6 @@ constexpr double WorldHalfSize = 2000.0;  // metres; stations and vehicles lie w
 constexpr size_t MostVehicles = 16;
 constexpr uint32_t NearWrapMs = 10 * 60 * 1000;  // a start this close before the clock wraps
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool IsFraction(float f) { return f >= 0.0f && f <= 1.0f; }  // false for NaN
 
 std::string Number(double v) {
@@ -60,7 +53,7 @@ std::string Number(double v) {
 // What the invariants remember between frames: the settings file's text, and which
 // settings and stations may differ from it after a period of refused writes.
 struct SoakInvariants::Memory {
-  std::string fileText;
+  std::string fileStamp;
   bool wasMenuOpen = false;
   std::set<std::string> staleKeys;  // "GENERAL/menuKey", "coords07": not saved since writes came back
 };
@@ -113,7 +106,7 @@ void SoakInvariants::SettingsWritable(const Sim& sim, bool writable) {
   // Until their next save, what changed while writes were refused may differ.
   memory_->staleKeys.clear();
   for (const auto& [name, what] : FileDifferences(sim.SettingsPath().string(), true)) memory_->staleKeys.insert(name);
-  memory_->fileText = ReadFile(sim.SettingsPath());
+  memory_->fileStamp = SettingsFileStamp(sim.SettingsPath().string());
 }
 
 std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
@@ -176,9 +169,9 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
   const bool isMenuOpen = Loop.menuOpen;
   const bool hasMenuClosed = memory_->wasMenuOpen && !isMenuOpen;
   memory_->wasMenuOpen = isMenuOpen;
-  std::string text = ReadFile(sim.SettingsPath());
-  if (text != memory_->fileText || hasMenuClosed) {
-    memory_->fileText = std::move(text);
+  std::string stamp = SettingsFileStamp(sim.SettingsPath().string());
+  if (stamp != memory_->fileStamp || hasMenuClosed) {
+    memory_->fileStamp = std::move(stamp);
     for (const auto& [name, what] : FileDifferences(sim.SettingsPath().string(), !isMenuOpen)) {
       if (!memory_->staleKeys.count(name)) return fail("the settings file loads back to memory", name + ": " + what);
     }

@@ -49,5 +49,7 @@ class SoakInvariants {
 // Platform part: makes the settings file refuse writes (also for root) or take them again.
 // False when this system cannot lock it.
 bool LockSettingsFile(const std::string& path, bool locked);
+// Changes whenever the file is written.
+std::string SettingsFileStamp(const std::string& path);
 
 }  // namespace sim

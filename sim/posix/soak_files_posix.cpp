@@ -1,10 +1,13 @@
-// A settings file that refuses writes: read-only permission bits, and for root, who
-// writes through them, the file system's immutable flag.
+// The soak's settings-file tools: a file that refuses writes (read-only permission
+// bits, and for root, who writes through them, the file system's immutable flag), and
+// a stamp that changes with every write.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "soak.h"
 
@@ -29,6 +32,14 @@ bool LockSettingsFile(const std::string& path, bool locked) {
     }
   }
   return locked || chmod(path.c_str(), 0644) == 0;
+}
+
+// Every write replaces the file by another (a new inode) or creates it.
+std::string SettingsFileStamp(const std::string& path) {
+  struct stat info = {};
+  if (stat(path.c_str(), &info) != 0) return "missing";
+  return std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) +
+         "." + std::to_string(info.st_mtim.tv_nsec);
 }
 
 }  // namespace sim
