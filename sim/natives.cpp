@@ -303,6 +303,7 @@ void Host::Execute(Op op) {
           SetIntResult(1);
           break;
         case Op::DecorSetFloat:
+          if (w.onFloatDecorator) w.onFloatDecorator(*v, name, FloatArg(2));
           v->decorators[name] = FloatArg(2);
           SetIntResult(1);
           break;

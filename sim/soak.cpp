@@ -23,6 +23,7 @@
 #include "fuel/fuel_state.h"
 #include "fuel/tank.h"
 #include "platform/platform.h"
+#include "refuel/station_refuel.h"
 #include "sim.h"
 #include "stations/station_table.h"
 
@@ -56,6 +57,12 @@ struct SoakInvariants::Memory {
   std::string fileStamp;
   bool wasMenuOpen = false;
   std::set<std::string> staleKeys;  // "GENERAL/menuKey", "coords07": not saved since writes came back
+  // Payment: dollars owed for the fuel that went into the player's vehicle (price times
+  // litres, while fuel is paid for), and dollars taken from the three characters' cash.
+  double owed = 0.0;
+  int64_t charged = 0;
+  std::optional<int64_t> lastCash;
+  std::map<std::string, float> gameLevels;  // vehicle -> litres the game set, until the tank next takes it in
 };
 
 SoakInvariants::SoakInvariants(uint32_t frameMs) : frameMs_(frameMs), memory_(std::make_unique<Memory>()) {}
@@ -100,6 +107,32 @@ std::vector<std::pair<std::string, std::string>> FileDifferences(const std::stri
 }
 
 }  // namespace
+
+void SoakInvariants::Watch(Sim& sim) {
+  Memory& m = *memory_;
+  World& w = sim.world();
+  w.onFloatDecorator = [&m, &w](const Vehicle& v, const std::string& name, float value) {
+    if (name != FractionDecorator) return;
+    const auto old = v.decorators.find(name);
+    const auto capacity = v.decorators.find(CapacityDecorator);
+    const auto gameLevel = m.gameLevels.find(v.name);
+    if (old == v.decorators.end() || capacity == v.decorators.end()) return;
+    float before = std::get<float>(old->second);
+    const float litres = std::get<float>(capacity->second);
+    if (gameLevel != m.gameLevels.end()) {
+      // The tank took in the game's level as the plug-in reads it: a fall always, a rise
+      // while repairAndRefuel is 1, neither for a tank of a default capacity.
+      const float game = gameLevel->second / litres;
+      const bool isDefault = litres == DefaultCapacity || litres == SpecialCapacity;
+      if (!isDefault && (game < before || Config.repairAndRefuel == 1)) before = game;
+      m.gameLevels.erase(gameLevel);
+    }
+    if (v.name != w.player.vehicle || Config.payForFuel != 1) return;
+    if (value > before) m.owed += static_cast<double>(E12Scale(Config.gasPrice)) * (value - before) * litres;
+  };
+}
+
+void SoakInvariants::GameRefuelled(const std::string& vehicle, float litres) { memory_->gameLevels[vehicle] = litres; }
 
 void SoakInvariants::SettingsWritable(const Sim& sim, bool writable) {
   if (!writable) return;
@@ -161,6 +194,19 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
   const uint32_t frameAt = sim.Now() - frameMs_;
   if (Config.isActive != 0 && Loop.fuelTickCount > 0 && frameAt - Loop.lastFuelTick > FuelTickLimitMs)
     return fail("a fuel tick at least every 100 ms", "the last one " + std::to_string(frameAt - Loop.lastFuelTick) + " ms ago");
+
+  // Money charged is the price times the litres that went in, within a dollar; what the
+  // plug-in still owes (an unreadable cash stat) counts as not charged yet.
+  ++checks_;
+  const int64_t cash = static_cast<int64_t>(w.Cash(0)) + w.Cash(1) + w.Cash(2);
+  if (memory_->lastCash) memory_->charged += *memory_->lastCash - cash;
+  memory_->lastCash = cash;
+  const double unpaid = memory_->owed - static_cast<double>(memory_->charged) - Refuel.unpaidCost;
+  if (std::fabs(unpaid) > 1.0) {
+    return fail("money charged is the price of the fuel added",
+                Number(memory_->owed) + " dollars of fuel, " + std::to_string(memory_->charged) + " charged, " +
+                    Number(Refuel.unpaidCost) + " still owed");
+  }
 
   // The settings file loads back to what is in memory: the stations whenever the
   // plug-in has written the file, the settings too once the menu is closed (its pages
@@ -375,7 +421,15 @@ bool Soak::RemoveVehicle() {
 bool Soak::GameRefuel() {
   const Vehicle* v = RandomVehicle();
   if (!v) return SpawnVehicle();
-  return Apply({{"gameFuel", v->name}, {"value", Round(Uniform(0, 100))}}) && Wait(Uniform(0, 5));
+  // Up to the tank's capacity, as a repair fills it: a level above it is read, by
+  // design, as a fraction above 1, which the fraction invariant would refuse.
+  double most = 100.0;
+  const auto capacity = v->decorators.find(CapacityDecorator);
+  if (capacity != v->decorators.end() && std::holds_alternative<float>(capacity->second))
+    most = std::get<float>(capacity->second);
+  const double litres = std::floor(Uniform(0, most) * 10.0) / 10.0;
+  invariants_->GameRefuelled(v->name, static_cast<float>(litres));
+  return Apply({{"gameFuel", v->name}, {"value", litres}}) && Wait(Uniform(0, 5));
 }
 
 // On foot beside a vehicle, facing it, with the can; now and then the vehicle goes
@@ -439,6 +493,7 @@ SoakResult Soak::Run() {
   simOptions.keepTrace = false;
   sim_ = std::make_unique<Sim>(ParseScenario(doc, "soak"), simOptions);
   invariants_ = std::make_unique<SoakInvariants>(frameMs_);
+  invariants_->Watch(*sim_);
   totalFrames_ = static_cast<uint64_t>(options_.hours * 3'600'000.0 / frameMs_);
 
   struct Action {

@@ -35,6 +35,11 @@ class SoakInvariants {
   explicit SoakInvariants(uint32_t frameMs);
   ~SoakInvariants();
   std::optional<std::string> Check(const Sim& sim);
+  // Starts measuring the fuel that goes into the player's vehicle; before the first frame.
+  void Watch(Sim& sim);
+  // Tells that the game set a vehicle's fuel level (a repair): what the tank takes from
+  // it next is not a station's.
+  void GameRefuelled(const std::string& vehicle, float litres);
   // Tells that the settings file refuses writes from now on, or takes them again.
   void SettingsWritable(const Sim& sim, bool writable);
   uint64_t Checks() const { return checks_; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -146,6 +147,9 @@ struct World {
   // What DecorExistOn answers for a present decorator: the game's true is any
   // non-zero value, and a test may make it something other than 1.
   int32_t decorExistTrue = 1;
+  // Told of every float decorator the script sets, before the value changes (the soak
+  // measures the fuel that goes in).
+  std::function<void(const Vehicle& v, const std::string& name, float value)> onFloatDecorator;
 
   bool animLoads = true;
   std::map<std::string, int> animRequests;  // dictionary -> frames since request
