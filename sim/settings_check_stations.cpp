@@ -10,16 +10,18 @@
 
 #include "config/settings_file.h"
 #include "stations/station_table.h"
+#include "text_format.h"
 
 namespace {
 
 constexpr const char* Axes[3] = {"x", "y", "z"};
 constexpr const char* Missing = "\x7F<missing>\x7F";  // never a value in a real file
 
+// Control bytes and bytes that are not UTF-8 as \xNN, as in the rest of the report.
 std::string Quoted(const std::string& text) {
   std::ostringstream s;
   s << std::quoted(text);
-  return s.str();
+  return sim::ReadableText(s.str());
 }
 
 std::string Coordinates(const StationEntryRead& read) {
