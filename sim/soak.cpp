@@ -189,10 +189,13 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
     }
   }
 
-  // The fuel tick keeps its pace while the plug-in is active (after the first one).
+  // The fuel tick keeps its pace while the plug-in is active (after the first one),
+  // except while the jerry can may pour: the pour holds the script until it ends, and
+  // it runs only on foot with the can in hand.
   ++checks_;
   const uint32_t frameAt = sim.Now() - frameMs_;
-  if (Config.isActive != 0 && Loop.fuelTickCount > 0 && frameAt - Loop.lastFuelTick > FuelTickLimitMs)
+  const bool mayPour = w.player.weapon == JerryCanHash && w.player.vehicle.empty();
+  if (Config.isActive != 0 && Loop.fuelTickCount > 0 && !mayPour && frameAt - Loop.lastFuelTick > FuelTickLimitMs)
     return fail("a fuel tick at least every 100 ms", "the last one " + std::to_string(frameAt - Loop.lastFuelTick) + " ms ago");
 
   // Money charged is the price times the litres that went in, within a dollar; what the
@@ -448,6 +451,8 @@ bool Soak::JerryCan() {
   if (Chance(0.2) && sim_->world().FindVehicle(name) && !Apply({{"remove", name}})) return false;
   if (!Wait(Uniform(0, 5))) return false;
   if (!Apply({{"control", 51}, {"down", false}})) return false;
+  // The pour's last move takes about a second after the input is let go.
+  if (!Wait(Uniform(1.2, 5))) return false;
   return Apply({{"weapon", "none"}}) && Wait(Uniform(0, 5));
 }
 
