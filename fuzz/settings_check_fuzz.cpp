@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Put(ini, data, size);
 
   std::ostringstream out;
-  fuzz::Require(RunSettingsCheck(ini, saved, out) == 0, "every file is checked and saved", out.str());
+  std::ostringstream err;
+  fuzz::Require(RunSettingsCheck({ini, saved, false}, out, err) == 0, "every file is checked and saved", err.str());
   const std::string report = out.str();
   for (const char c : report) {
     fuzz::Require(c == '\n' || static_cast<unsigned char>(c) >= 0x20, "the report has no invisible bytes", report);
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string loaded = LoadedSettings();
 
   std::ostringstream again;
-  fuzz::Require(RunSettingsCheck(saved, "", again) == 0, "the saved file is checked", again.str());
+  fuzz::Require(RunSettingsCheck({saved, "", false}, again, err) == 0, "the saved file is checked", err.str());
   fuzz::Require(LoadedSettings() == loaded, "the saved file loads back to the same settings", loaded);
   return 0;
 }

@@ -31,8 +31,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using sim::Quoted;
-using sim::Visible;
 
 constexpr int StationKeyCount = 100;  // coords00 .. coords99
 // Never a value in a real file: tells a missing key from any value.

@@ -198,10 +198,10 @@ TEST_F(SettingsCheck, ShowsTextsAsTheGameGetsThem) {
   ASSERT_EQ(Check(Write("in.ini", text)), 0) << out;
   for (const char c : out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << out;
   EXPECT_NE(out.find("  noteFull              \"a\\x09b\"  file\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("line 4: [NOTIFICATIONS] \\x01k is not a key the plug-in knows"), std::string::npos) << out;
+  EXPECT_NE(out.find("line 4: \"\\x01k\" in [NOTIFICATIONS] is not a key the plug-in knows"), std::string::npos) << out;
   EXPECT_NE(out.find("coords07=\"(1|2|3)\\x1F\""), std::string::npos) << out;
   EXPECT_NE(out.find("  noteEmpty             \"Tank\"  file\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("line 2: [NOTIFICATIONS] noteEmpty holds a NUL byte; the game shows only the 4 bytes before it"),
+  EXPECT_NE(out.find("line 2: \"noteEmpty\" in [NOTIFICATIONS] holds a NUL byte; the game shows only the 4 bytes before it"),
             std::string::npos)
       << out;
 }
