@@ -301,6 +301,7 @@ TEST(ProfileSetValue, RefusesEntriesThatWouldBreakLines) {
   const Entry refused[] = {
       {"G", "k", "1\r\nisActive=0"}, {"G", "k\n", "1"}, {"G\r", "k", "1"}, {"", "k", "1"}, {"  ", "k", "1"},
       {"G", "", "1"},                {"G", "a=b", "1"}, {"G", "[S]", "1"}, {"G", ";k", "1"}, {"G", "#k", "1"},
+      {"G]x", "k", "1"},             {" [A]B", "k", "1"},
   };
   for (const Entry& e : refused) {
     EXPECT_FALSE(IsProfileEntryWritable(e.section, e.key, e.value)) << e.section << "/" << e.key << "=" << e.value;

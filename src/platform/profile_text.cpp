@@ -376,6 +376,8 @@ bool IsProfileEntryWritable(std::string_view section, std::string_view key, std:
   if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
   const std::string_view keyName = Trim(key);
   if (Trim(section).empty() || keyName.empty()) return false;
+  // A header ends at its first ']': a section named with one could not be read back.
+  if (section.find(']') != std::string_view::npos) return false;
   if (keyName.find('=') != std::string_view::npos) return false;
   return keyName.front() != '[' && !IsComment(keyName);
 }

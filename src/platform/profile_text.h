@@ -57,8 +57,9 @@ std::string ProfileSetValue(std::string_view text, std::string_view section, std
                             std::string_view value);
 
 // Whether ProfileSetValue can write these names and value without breaking the
-// file's lines: no CR or LF anywhere, a non-empty section, and a non-empty key
-// without '=' that does not start with '[', ';' or '#'.
+// file's lines: no CR or LF anywhere, a non-empty section without ']' (a header
+// ends at its first), and a non-empty key without '=' that does not start with '[',
+// ';' or '#'.
 bool IsProfileEntryWritable(std::string_view section, std::string_view key, std::string_view value);
 
 // How a settings file's bytes are written. A file starting with the UTF-16
