@@ -27,7 +27,9 @@ int RunSoakCommand(SoakOptions options, bool isRandomSeed) {
   try {
     const SoakResult result = RunSoak(options);
     std::cout << "soak: seed " << options.seed << ": " << result.frames << " frames, " << result.events << " events, "
-              << result.checks << " invariants checked" << std::endl;
+              << result.checks << " invariants checked; the menu opened " << result.menuOpenings << " times, "
+              << result.stationsCreated << " stations created and " << result.stationsRemoved << " removed through it"
+              << std::endl;
     if (result.failure) {
       std::cerr << "tankora-sim: soak failed: " << *result.failure << "\n";
       return 1;

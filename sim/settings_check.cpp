@@ -300,6 +300,14 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::string& b
 
 }  // namespace
 
+size_t PrintUnreadLines(std::string_view bytes, std::ostream& out) {
+  const ProfileEncoding encoding = ProfileEncodingOf(bytes);
+  const std::string text = encoding == ProfileEncoding::Ansi ? std::string(bytes) : ProfileDecodeUtf16(bytes, encoding);
+  const Findings found = FindUnread(text, encoding != ProfileEncoding::Ansi, StartsWithUtf8Mark(bytes));
+  PrintFindings(found, out);
+  return found.unknown.size() + found.notAsWritten.size();
+}
+
 int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std::ostream& err) {
   const auto fail = [&](const std::string& message, int status) {
     err << "tankora-sim: error: " << message << "\n";
@@ -315,7 +323,7 @@ int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std
     const fs::perms writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     isReadOnly = (fs::status(options.iniPath, error).permissions() & writeBits) == fs::perms::none;
   }
-  Findings found;
+  size_t unreadLines = 0;
   try {
     // The folder, not the host, holds the copy, so that it goes on a stop signal too.
     sim::ScratchFolder folder("tankora-check");
@@ -340,13 +348,11 @@ int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std
         out << ", " << EncodingName(encoding) << ": texts reach the plug-in in the ANSI code page";
       }
       out << "\n";
-      const std::string text = encoding == ProfileEncoding::Ansi ? *bytes : ProfileDecodeUtf16(*bytes, encoding);
-      found = FindUnread(text, encoding != ProfileEncoding::Ansi, StartsWithUtf8Mark(*bytes));
     }
     PrintSettings(path, bytes.has_value(), out);
     PrintDerived(out);
     if (bytes) {
-      PrintFindings(found, out);
+      unreadLines = PrintUnreadLines(*bytes, out);
       LoadStations(path);
       PrintStations(path, out);
     }
@@ -374,8 +380,8 @@ int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std
   } catch (...) {
     return fail("the headless host stopped the check", 1);
   }
-  if (options.strict && (!found.unknown.empty() || !found.notAsWritten.empty())) {
-    return fail("--strict: " + std::to_string(found.unknown.size() + found.notAsWritten.size()) +
+  if (options.strict && unreadLines > 0) {
+    return fail("--strict: " + std::to_string(unreadLines) +
                     " lines of the file are not read as written",
                 1);
   }

@@ -2,8 +2,10 @@
 // the plug-in makes of a settings file, read through the plug-in's own code.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 struct SettingsCheckOptions {
   std::string iniPath;  // empty: no file, the built-in values
@@ -18,3 +20,8 @@ struct SettingsCheckOptions {
 // fails, or with strict when anything is not read as written; 2 when the file cannot
 // be used (missing, a folder, unreadable).
 int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std::ostream& err);
+
+// The part of the check that reads the file's bytes alone, without a plug-in: prints
+// the keys and sections the plug-in does not know and the lines it does not read as
+// written. Returns how many lines it listed.
+size_t PrintUnreadLines(std::string_view bytes, std::ostream& out);

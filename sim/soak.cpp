@@ -1,7 +1,7 @@
 // The soak: random play from a seed (driving, engines, vehicles spawned and removed
-// under the player, stations, the game's own refuels, the jerry can, animations that
-// never load, an unreadable cash stat, a settings file that refuses writes, the clock
-// near its wrap), with the invariants checked after every frame. Actions and
+// under the player, stations, the game's own refuels, the jerry can, the menu with its
+// settings and station pages, animations that never load, an unreadable cash stat, a
+// settings file that refuses writes, the clock near its wrap), with the invariants checked after every frame. Actions and
 // invariants are rows of two tables; new features add rows.
 #include "soak.h"
 
@@ -38,6 +38,29 @@ constexpr int32_t StationSprite = 361;
 constexpr double WorldHalfSize = 2000.0;  // metres; stations and vehicles lie within
 constexpr size_t MostVehicles = 16;
 constexpr uint32_t NearWrapMs = 10 * 60 * 1000;  // a start this close before the clock wraps
+
+// The menu's inputs: a key of the number pad or the frontend control.
+struct MenuInputKeys {
+  const char* key;
+  int32_t control;
+};
+constexpr MenuInputKeys MenuUp = {"NUMPAD8", 172};
+constexpr MenuInputKeys MenuDown = {"NUMPAD2", 173};
+constexpr MenuInputKeys MenuLeft = {"NUMPAD4", 174};
+constexpr MenuInputKeys MenuRight = {"NUMPAD6", 175};
+constexpr MenuInputKeys MenuSelect = {"NUMPAD5", 201};
+constexpr MenuInputKeys MenuBack = {"NUMPAD0", 202};
+constexpr size_t MenuMostRows = 8;
+// The main page's rows that open the sub-pages with settings.
+constexpr const char* SettingsPages[] = {"Realism", "Low Fuel Behavior", "Fuel Indicator"};
+
+bool IsSelectedRowColour(const int32_t (&c)[4]) { return c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 255; }
+
+int32_t StationsInMemory() {
+  int32_t count = 0;
+  for (const GasStation& s : StationTable) count += s.exists ? 1 : 0;
+  return count;
+}
 
 bool IsFraction(float f) { return f >= 0.0f && f <= 1.0f; }  // false for NaN
 
@@ -272,6 +295,15 @@ class Soak {
   bool Hardship();
   bool LockSettings();
   bool ChangeScreen();
+  bool MenuSettings();
+  bool MenuStations();
+
+  // The menu, driven as a player does: short presses a page reads once each.
+  bool Press(const MenuInputKeys& input, double seconds = 0.05);
+  bool OpenMenu();
+  bool CloseMenu();
+  bool SelectRow(const std::string& label);
+  std::string SelectedRow() const;
 
   SoakOptions options_;
   std::mt19937_64 rng_;
@@ -281,7 +313,6 @@ class Soak {
   uint64_t totalFrames_ = 0;
   SoakResult result_;
   int nextVehicle_ = 0;
-  std::vector<json> stations_;  // positions of the stations in the starting file
   bool isLockable_ = true;
 };
 
@@ -328,7 +359,6 @@ json Soak::ScenarioDocument() {
     s.x = static_cast<int32_t>(Between(-WorldHalfSize, WorldHalfSize));
     s.y = static_cast<int32_t>(Between(-WorldHalfSize, WorldHalfSize));
     s.z = static_cast<int32_t>(Between(0, 50));
-    stations_.push_back(json::array({s.x, s.y, s.z}));
     ini += StationKey(static_cast<int32_t>(i)) + "=" + StationEntryText(s) + "\r\n";
   }
   json vehicles = json::array();
@@ -386,13 +416,19 @@ bool Soak::Drive() {
   return Wait(Uniform(5, 240));
 }
 
+// At one of the stations in memory: the file's, and those the menu created.
 bool Soak::StopAtStation() {
-  if (!IsSeated() || stations_.empty()) return Drive();
-  const json& at = stations_[static_cast<size_t>(Between(0, static_cast<int64_t>(stations_.size()) - 1))];
+  const int32_t stations = StationsInMemory();
+  if (!IsSeated() || stations == 0) return Drive();
+  int64_t which = Between(0, stations - 1);
+  const GasStation* at = nullptr;
+  for (const GasStation& s : StationTable) {
+    if (s.exists && which-- == 0) at = &s;
+  }
   const std::string name = sim_->world().PlayerVehicle()->name;
   const double dx = Uniform(-8, 8), dy = Uniform(-8, 8);
   if (!Apply({{"speed", name}, {"value", 0}})) return false;
-  if (!Apply({{"move", name}, {"pos", {at[0].get<double>() + dx, at[1].get<double>() + dy, at[2]}}})) return false;
+  if (!Apply({{"move", name}, {"pos", {at->x + dx, at->y + dy, at->z}}})) return false;
   // The handbrake now and then, for the refuelling modes that wait for it.
   if (Chance(0.5) && !Wait(Uniform(0, 3))) return false;
   if (!Apply({{"control", 76}, {"down", true}})) return false;
@@ -492,6 +528,106 @@ bool Soak::ChangeScreen() {
   return Apply({{"aspect", aspects[Between(0, 3)]}}) && Wait(Uniform(0, 10));
 }
 
+// A press shorter than the page's pause after a move, so that the page reads it once,
+// then a rest longer than that pause.
+bool Soak::Press(const MenuInputKeys& input, double seconds) {
+  if (Chance(0.5)) {
+    return Apply({{"key", input.key}, {"down", true}}) && Wait(seconds) &&
+           Apply({{"key", input.key}, {"down", false}}) && Wait(Uniform(0.2, 0.4));
+  }
+  return Apply({{"control", input.control}, {"down", true}}) && Wait(seconds) &&
+         Apply({{"control", input.control}, {"down", false}}) && Wait(Uniform(0.2, 0.4));
+}
+
+// The selected row of the page on screen: the row drawn in black.
+std::string Soak::SelectedRow() const {
+  const auto& texts = sim_->world().lastFrame.texts;
+  for (const DrawnText& t : texts) {
+    if (t.state.font != 1 && IsSelectedRowColour(t.state.colour)) return t.text;
+  }
+  return "";
+}
+
+// A tap of the menu key, whichever F key the menu has set.
+bool Soak::OpenMenu() {
+  const std::string key = "F" + std::to_string(Config.menuKey);
+  if (!Apply({{"key", key}, {"down", true}}) || !Wait(0.05) || !Apply({{"key", key}, {"down", false}})) return false;
+  if (!Wait(Uniform(0.2, 0.4))) return false;
+  if (Loop.menuOpen) ++result_.menuOpenings;
+  return true;
+}
+
+// Back until the menu is closed; each page saves the settings as it is left.
+bool Soak::CloseMenu() {
+  for (int i = 0; i < 4 && Loop.menuOpen; ++i) {
+    if (!Press(MenuBack)) return false;
+  }
+  return Wait(Uniform(0.3, 2));
+}
+
+// Moves the selection, up or down, to the row with the label. False when the page has
+// no such row.
+bool Soak::SelectRow(const std::string& label) {
+  const MenuInputKeys& way = Chance(0.5) ? MenuDown : MenuUp;
+  for (size_t i = 0; i < MenuMostRows && SelectedRow() != label; ++i) {
+    if (!Press(way)) return false;
+  }
+  return SelectedRow() == label;
+}
+
+// The menu opened and settings changed: on the main page or a sub-page, a few rows
+// stepped left or right (a longer hold steps a value several times), then back out,
+// which saves them.
+bool Soak::MenuSettings() {
+  if (!OpenMenu()) return false;
+  if (!Loop.menuOpen) return Wait(1);
+  // A plug-in switched off stays so only for a while.
+  if (Config.isActive == 0 && SelectRow("Mod") && !Press(MenuRight)) return false;
+  if (Chance(0.7) && SelectRow(SettingsPages[Between(0, std::size(SettingsPages) - 1)]) && !Press(MenuSelect))
+    return false;
+  for (int64_t changes = Between(1, 4); changes > 0 && Loop.menuOpen; --changes) {
+    for (int64_t moves = Between(0, 5); moves > 0; --moves) {
+      if (!Press(Chance(0.5) ? MenuDown : MenuUp)) return false;
+    }
+    if (!Press(Chance(0.5) ? MenuRight : MenuLeft, Chance(0.8) ? 0.05 : Uniform(0.2, 1.5))) return false;
+  }
+  return CloseMenu();
+}
+
+// Stations created and removed through the menu's Fuel stations page: here, at a
+// random place, or near a station already there (within the 30 m a new one must keep).
+bool Soak::MenuStations() {
+  const int32_t before = StationsInMemory();
+  const std::string who = IsSeated() ? sim_->world().PlayerVehicle()->name : "player";
+  const double where = Uniform(0, 1);
+  if (where < 0.4) {
+    if (!Apply({{"move", who}, {"pos", Position()}})) return false;
+  } else if (where < 0.8 && before > 0) {
+    for (const GasStation& s : StationTable) {
+      if (!s.exists || !Chance(2.0 / before)) continue;
+      const double dx = Uniform(-40, 40), dy = Uniform(-40, 40);
+      if (!Apply({{"move", who}, {"pos", {s.x + dx, s.y + dy, s.z}}})) return false;
+      break;
+    }
+  }
+  if (!OpenMenu()) return false;
+  if (!Loop.menuOpen) return Wait(1);
+  if (SelectRow("Fuel Stations")) {
+    if (!Press(MenuSelect) || !Wait(0.2)) return false;
+    const bool isCreate = Chance(0.5);
+    if (SelectRow(isCreate ? "Create Here" : "Remove Nearest")) {
+      for (int64_t presses = Chance(0.8) ? 1 : 2; presses > 0; --presses) {
+        const int32_t was = StationsInMemory();
+        if (!Press(MenuSelect)) return false;
+        const int32_t now = StationsInMemory();
+        if (now > was) result_.stationsCreated += static_cast<uint64_t>(now - was);
+        if (now < was) result_.stationsRemoved += static_cast<uint64_t>(was - now);
+      }
+    }
+  }
+  return CloseMenu();
+}
+
 SoakResult Soak::Run() {
   const json doc = ScenarioDocument();
   SimOptions simOptions;
@@ -508,7 +644,8 @@ SoakResult Soak::Run() {
   static constexpr Action actions[] = {
       {&Soak::Drive, 30},       {&Soak::StopAtStation, 12}, {&Soak::SwitchEngine, 6}, {&Soak::LeaveVehicle, 5},
       {&Soak::SpawnVehicle, 6}, {&Soak::RemoveVehicle, 5},  {&Soak::GameRefuel, 4},   {&Soak::JerryCan, 6},
-      {&Soak::Hardship, 6},     {&Soak::LockSettings, 3},   {&Soak::ChangeScreen, 2},
+      {&Soak::Hardship, 6},     {&Soak::LockSettings, 3},   {&Soak::ChangeScreen, 2},   {&Soak::MenuSettings, 4},
+      {&Soak::MenuStations, 4},
   };
   std::vector<int> weights;
   for (const Action& a : actions) weights.push_back(a.weight);

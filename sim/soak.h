@@ -22,6 +22,11 @@ struct SoakResult {
   uint64_t frames = 0;
   uint64_t events = 0;  // random actions applied
   uint64_t checks = 0;  // invariants checked, summed over frames
+  // Through the in-game menu: its openings, and the stations its Fuel stations page
+  // created and removed.
+  uint64_t menuOpenings = 0;
+  uint64_t stationsCreated = 0;
+  uint64_t stationsRemoved = 0;
   // "seed N, frame F: invariant: what was seen", when one failed.
   std::optional<std::string> failure;
 };

@@ -85,4 +85,17 @@ TEST(SoakInvariants, ChangesMadeWhileWritesAreRefusedWaitForTheirSave) {
   ASSERT_TRUE(invariants.Check(s));
 }
 
+// The menu's actions find their rows: in an hour of play the menu opens, and its Fuel
+// stations page both creates and removes stations, with every invariant holding.
+TEST(Soak, PlaysTheMenuPages) {
+  sim::SoakOptions options;
+  options.seed = 7;
+  options.hours = 1.0;
+  const sim::SoakResult result = sim::RunSoak(options);
+  ASSERT_EQ(result.failure, std::nullopt);
+  EXPECT_GT(result.menuOpenings, 0u);
+  EXPECT_GT(result.stationsCreated, 0u);
+  EXPECT_GT(result.stationsRemoved, 0u);
+}
+
 }  // namespace
