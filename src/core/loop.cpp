@@ -62,11 +62,12 @@ void WatchMenuKey(MenuKeyWatch& watch) {
 }  // namespace
 
 void TimedTick() {
-  // Elapsed time, not now >= last + 50: that sum wraps first when a tick falls just
-  // before the tick count's wrap, and the fuel tick would stop for good.
+  // Measured as the time since the last tick, so a tick just before the tick count's
+  // wrap is followed by the next one as usual.
   const uint32_t now = TickCount();
-  if (now - Loop.lastFuelTick < FuelTickMs) return;
-  Loop.elapsedMs = now - Loop.lastFuelTick;
+  const uint32_t sinceLast = now - Loop.lastFuelTick;
+  if (sinceLast < FuelTickMs) return;
+  Loop.elapsedMs = sinceLast;
   Loop.lastFuelTick = now;
   if (Loop.elapsedMs > MaxElapsedMs) Loop.elapsedMs = 0;
   FuelTick();
