@@ -193,18 +193,16 @@ void Host::NoteWorldChanges() {
       run.lastChange = now_;
       run.lastSeen = cash;
     }
-    if (run.isOpen && cash != reportedCash_[c] && now_ - run.lastReport >= 1000) {
+    const auto tellChange = [&] {
+      if (cash == reportedCash_[c]) return;
       Note(who + std::to_string(reportedCash_[c]) + " -> " + std::to_string(cash) + " (" +
            SignedText(static_cast<int64_t>(cash) - reportedCash_[c]) + ")");
       reportedCash_[c] = cash;
       run.lastReport = now_;
-    }
+    };
+    if (run.isOpen && now_ - run.lastReport >= 1000) tellChange();
     if (run.isOpen && now_ - run.lastChange >= 1000) {
-      if (cash != reportedCash_[c]) {
-        Note(who + std::to_string(reportedCash_[c]) + " -> " + std::to_string(cash) + " (" +
-             SignedText(static_cast<int64_t>(cash) - reportedCash_[c]) + ")");
-        reportedCash_[c] = cash;
-      }
+      tellChange();
       Note(who + std::to_string(cash) + " (" + SignedText(static_cast<int64_t>(cash) - run.start) + " in all)");
       run.isOpen = false;
     }

@@ -33,8 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int StationKeyCount = 100;  // coords00 .. coords99
-// Never a value in a real file: tells a missing key from any value.
-constexpr const char* MissingMark = "\x7F<missing>\x7F";
 
 bool NamesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -93,8 +91,8 @@ std::optional<std::string_view> HomeSection(std::string_view key) {
 // Where an integer setting's value in force came from, through the plug-in's own
 // profile calls on the copy it reads.
 std::string IntOrigin(const std::string& path, const IntSettingRow& row) {
-  const std::string raw = ProfileReadString(path.c_str(), row.section, row.key, MissingMark);
-  if (raw == MissingMark) return "default: key missing";
+  const std::string raw = ProfileReadString(path.c_str(), row.section, row.key, MissingValueMark);
+  if (raw == MissingValueMark) return "default: key missing";
   const int32_t low = ProfileReadInt(path.c_str(), row.section, row.key, 0);
   const int32_t high = ProfileReadInt(path.c_str(), row.section, row.key, 1);
   if (low != high) return "default: empty value";
@@ -108,8 +106,8 @@ std::string IntOrigin(const std::string& path, const IntSettingRow& row) {
 }
 
 std::string TextOrigin(const std::string& path, const TextSettingRow& row) {
-  const std::string raw = ProfileReadString(path.c_str(), SectionNotifications, row.key, MissingMark);
-  if (raw == MissingMark) return "default: key missing";
+  const std::string raw = ProfileReadString(path.c_str(), SectionNotifications, row.key, MissingValueMark);
+  if (raw == MissingValueMark) return "default: key missing";
   return raw.empty() ? "file: empty" : "file";
 }
 

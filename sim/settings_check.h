@@ -25,3 +25,6 @@ int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std
 // the keys and sections the plug-in does not know and the lines it does not read as
 // written. Returns how many lines it listed.
 size_t PrintUnreadLines(std::string_view bytes, std::ostream& out);
+
+// Never a value in a real file: tells a missing key from any value when reading.
+inline constexpr const char* MissingValueMark = "\x7F<missing>\x7F";

@@ -3,6 +3,8 @@
 // stays free and which "Create Here" will overwrite the line.
 #include "settings_check_stations.h"
 
+#include "settings_check.h"
+
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -15,7 +17,6 @@
 namespace {
 
 constexpr const char* Axes[3] = {"x", "y", "z"};
-constexpr const char* Missing = "\x7F<missing>\x7F";  // never a value in a real file
 
 // Control bytes and bytes that are not UTF-8 as \xNN, as in the rest of the report.
 std::string Quoted(const std::string& text) {
@@ -52,8 +53,8 @@ void PrintStations(const std::string& path, std::ostream& out) {
   bool isAnyListed = false;
   for (int32_t i = 0; i < StationCount; ++i) {
     const std::string key = StationKey(i);
-    const std::string value = ReadIniString(path.c_str(), SectionStations, key.c_str(), Missing);
-    if (value == Missing) continue;
+    const std::string value = ReadIniString(path.c_str(), SectionStations, key.c_str(), MissingValueMark);
+    if (value == MissingValueMark) continue;
     isAnyListed = true;
     const StationEntryRead read = ReadStationEntry(value);
     out << "  " << key << "=" << Quoted(value) << ": ";
