@@ -1,5 +1,6 @@
 // The private-profile reader on arbitrary file bytes: every read call, for names taken
-// from the input and for every name the file lists, and the lister against the finder.
+// from the input and for every name the file lists, the lister and the index against
+// the finder.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <fstream>
@@ -33,7 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ProfileReadInt(path.c_str(), sectionName.c_str(), keyName.c_str(), fallback);
   const std::string read = ProfileReadString(path.c_str(), sectionName.c_str(), keyName.c_str(), "fallback");
   fuzz::Require(read.size() < ProfileTextBufferSize, "a text read fits the 64-byte buffer");
+  if (ProfileEncodingOf(text) == ProfileEncoding::Ansi) {
+    const std::optional<std::string_view> inText = ProfileFindValue(text, sectionName, keyName);
+    fuzz::Require(read == ProfileCopyValue(inText ? *inText : "fallback", ProfileTextBufferSize),
+                  "a file read gives what the finder finds in its text", "[" + sectionName + "] " + keyName);
+  }
   const std::optional<std::string_view> found = ProfileFindValue(text, section, key);
+  const ProfileIndex index = ProfileIndexOf(text);
+  fuzz::Require(ProfileIndexFind(index, section, key) == found, "the index finds what the finder finds",
+                "[" + section + "] " + key);
   if (found) {
     const std::string copy = ProfileCopyValue(*found, bufferSize);
     fuzz::Require(bufferSize == 0 ? copy.empty() : copy.size() < bufferSize, "a copy fits its buffer");
@@ -46,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(e.line >= 1, "lines count from 1");
     if (e.isSection || !e.isRead || e.key.empty()) continue;  // an empty name is never asked for
     const std::optional<std::string_view> value = ProfileFindValue(text, e.section, e.key);
+    fuzz::Require(ProfileIndexFind(index, e.section, e.key) == value, "the index finds a listed key as the finder",
+                  "[" + Text(e.section) + "] " + Text(e.key));
     if (e.hasValue) {
       fuzz::Require(value && *value == e.value, "a listed key reads as listed",
                     "[" + Text(e.section) + "] " + Text(e.key) + " = " + Text(e.value));

@@ -2,12 +2,15 @@
 // reads every file, shows every byte it prints (texts up to where the game stops
 // reading them), and its --save writes a file that loads back to the same settings.
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "config/settings.h"
+#include "config/settings_file.h"
 #include "fuzz_checks.h"
 #include "settings_check.h"
+#include "sim.h"
 
 namespace {
 
@@ -41,8 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string loaded = LoadedSettings();
 
-  std::ostringstream again;
-  fuzz::Require(RunSettingsCheck({saved, "", false}, again, err) == 0, "the saved file is checked", err.str());
+  // The saved file, as the next game start reads it: a fresh plug-in loads it.
+  std::ifstream savedFile(saved, std::ios::binary);
+  sim::Scenario next;
+  next.source = "saved settings";
+  next.pluginDir = (folder / "next").string();
+  next.ini = std::string(std::istreambuf_iterator<char>(savedFile), {});
+  sim::SimOptions options;
+  options.keepTrace = false;
+  sim::Sim host(next, options);
+  LoadSettings();
   fuzz::Require(LoadedSettings() == loaded, "the saved file loads back to the same settings", loaded);
   return 0;
 }

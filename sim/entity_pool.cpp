@@ -62,6 +62,23 @@ void PutPattern(uint8_t* image, size_t at, int32_t displacement) {
   Put(image + at + 3, &displacement, sizeof displacement);
 }
 
+// The image's filler: a fixed pseudo-random sequence without the pattern's first
+// byte, so the only candidates are the ones placed on it. Made once per process: a
+// host is built for every run of the settings check.
+const std::array<uint8_t, ImageSize>& ImageFiller() {
+  static const std::array<uint8_t, ImageSize> filler = [] {
+    std::array<uint8_t, ImageSize> bytes = {};
+    uint32_t state = 0x2545F491u;
+    for (uint8_t& b : bytes) {
+      state = state * 1664525u + 1013904223u;
+      b = static_cast<uint8_t>(state >> 24);
+      if (b == 0x4C) b = 0x4D;
+    }
+    return bytes;
+  }();
+  return filler;
+}
+
 }  // namespace
 
 VehicleFieldOffsets OffsetsForBuild(int32_t gameVersion) {
@@ -77,15 +94,7 @@ EntityPool::EntityPool(int32_t gameVersion, bool withPattern)
       items_(new uint8_t[PoolCapacity * PoolItemSize]()),
       flags_(new int8_t[PoolCapacity]),
       objects_(PoolCapacity) {
-  // Filler: a fixed pseudo-random sequence without the pattern's first byte, so the
-  // only candidates are the ones placed below.
-  uint32_t state = 0x2545F491u;
-  for (size_t i = 0; i < ImageSize; ++i) {
-    state = state * 1664525u + 1013904223u;
-    uint8_t b = static_cast<uint8_t>(state >> 24);
-    if (b == 0x4C) b = 0x4D;
-    image_[i] = b;
-  }
+  std::memcpy(image_.get(), ImageFiller().data(), ImageSize);
   variableOffset_ = 0xA000;
   PutU64(image_.get() + variableOffset_, reinterpret_cast<uintptr_t>(header_.get()));
 

@@ -352,6 +352,52 @@ TEST(ProfileEntries, ListsWhatTheReaderWouldAndWouldNotRead) {
   }
 }
 
+TEST(ProfileIndex, FindsWhatTheFinderFinds) {
+  const std::string text =
+      "top=1\r\n"
+      "[GENERAL]\r\n"
+      "menuKey\r\n"
+      "MenuKey=5\r\n"
+      "b]key=7\r\n"
+      "[ ]\r\n"
+      "top=2\r\n"
+      "[general]\n"
+      "fuelTime=8\n"
+      "[Other]\n"
+      "  Key  =  \"v\" \n";
+  const ProfileIndex index = ProfileIndexOf(text);
+  const std::pair<const char*, const char*> asked[] = {
+      {"", "top"},          {"  ", "TOP"},          {"general", "menukey"}, {"GENERAL", "b]key"},
+      {"GENERAL]b", "key"}, {"general", "fuelTime"}, {"OTHER", " key "},    {"other", ""},
+      {"missing", "top"},   {"Other", "missing"},
+  };
+  for (const auto& [section, key] : asked) {
+    SCOPED_TRACE(std::string("[") + section + "] " + key);
+    EXPECT_EQ(ProfileIndexFind(index, section, key), ProfileFindValue(text, section, key));
+  }
+  EXPECT_EQ(ProfileIndexFind(index, "Other", "key"), "\"v\"");
+  EXPECT_EQ(ProfileIndexFind(index, "general", "b]key"), "7");
+  EXPECT_EQ(ProfileIndexFind(index, "GENERAL]b", "key"), std::nullopt);  // no section holds ']'
+}
+
+// Reads keep the last file's text, but every read still sees the file as it is.
+TEST_F(ProfileFile, EveryReadSeesTheFileAsItIsNow) {
+  const std::string other = (dir / "Other.ini").string();
+  test_files::WriteBytes(other, "[GENERAL]\r\nfuelTime=9\r\n");
+  Put("[GENERAL]\r\nfuelTime=4\r\nnote=abc\r\n");
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "fuelTime", -1), 4);
+  Put("[GENERAL]\r\nfuelTime=5\r\nnote=abd\r\n");  // same size
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "fuelTime", -1), 5);
+  EXPECT_EQ(ProfileReadString(path.c_str(), "GENERAL", "note", ""), "abd");
+  EXPECT_EQ(ProfileReadInt(other.c_str(), "GENERAL", "fuelTime", -1), 9);
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "fuelTime", -1), 5);
+  ASSERT_TRUE(ProfileWriteString(path.c_str(), "GENERAL", "fuelTime", "6"));
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "fuelTime", -1), 6);
+  fs::remove(path);
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "fuelTime", -1), -1);
+  EXPECT_EQ(ProfileReadString(path.c_str(), "GENERAL", "note", "gone"), "gone");
+}
+
 TEST_F(ProfileFile, WriteCreatesAndUpdatesTheFile) {
   ASSERT_TRUE(ProfileWriteString(path.c_str(), "GENERAL", "a", "1;"));
   ASSERT_TRUE(ProfileWriteString(path.c_str(), "BAR", "b", "2;"));

@@ -417,3 +417,32 @@ std::vector<ProfileEntry> ProfileEntries(std::string_view text) {
   }
   return entries;
 }
+
+namespace {
+
+std::string IndexName(std::string_view section, std::string_view key) {
+  return MatchName(section) + "]" + MatchName(key);
+}
+
+}  // namespace
+
+ProfileIndex ProfileIndexOf(std::string_view text) {
+  ProfileIndex index;
+  for (const ProfileEntry& e : ProfileEntries(text)) {
+    if (e.isSection || !e.isRead || e.key.empty()) continue;
+    index.values.emplace(IndexName(e.section, e.key),
+                         e.hasValue ? std::optional<std::string_view>(e.value) : std::nullopt);
+  }
+  return index;
+}
+
+std::optional<std::string_view> ProfileIndexFind(const ProfileIndex& index, std::string_view section,
+                                                 std::string_view key) {
+  section = Trim(section);
+  key = Trim(key);
+  // No section is named with ']' (a header ends at its first), and the index's names
+  // must not be taken apart otherwise than they were joined.
+  if (key.empty() || section.find(']') != std::string_view::npos) return std::nullopt;
+  const auto found = index.values.find(IndexName(section, key));
+  return found != index.values.end() ? found->second : std::nullopt;
+}

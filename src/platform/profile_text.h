@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The value of key in section, blanks trimmed, or nothing when the section, the key
@@ -96,3 +97,15 @@ struct ProfileEntry {
   bool isRead = false;          // false: a repeated section, or a key repeated within its section
 };
 std::vector<ProfileEntry> ProfileEntries(std::string_view text);
+
+// A text's readable keys by name, for reading many keys of one text: a lookup finds
+// what ProfileFindValue finds, without going through the text again. Its views
+// point into the text it was made from, which must outlive it and stay unchanged.
+struct ProfileIndex {
+  // Section and key names as they match, joined by ']' (which no section name holds);
+  // no value for a key line without '='.
+  std::unordered_map<std::string, std::optional<std::string_view>> values;
+};
+ProfileIndex ProfileIndexOf(std::string_view text);
+std::optional<std::string_view> ProfileIndexFind(const ProfileIndex& index, std::string_view section,
+                                                 std::string_view key);

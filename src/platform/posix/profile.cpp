@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -107,13 +108,6 @@ ProfileContent AsContent(std::string bytes) {
   return content;
 }
 
-// The file's text, or an empty text when it is missing or unreadable.
-ProfileContent ProfileText(const char* path) {
-  std::string bytes;
-  if (ReadWholeFile(path, bytes) != FileRead::Read) bytes.clear();
-  return AsContent(std::move(bytes));
-}
-
 // Names and values cross between the caller's ANSI text and the file's text.
 std::string FileText(const ProfileContent& content, std::string_view ansi) {
   return content.encoding == ProfileEncoding::Ansi ? std::string(ansi) : Utf8FromAnsi(ansi);
@@ -122,10 +116,33 @@ std::string CallerText(const ProfileContent& content, std::string_view text) {
   return content.encoding == ProfileEncoding::Ansi ? std::string(text) : AnsiFromUtf8(text);
 }
 
-std::optional<std::string> FindValue(const ProfileContent& content, const char* section, const char* key) {
-  const auto value = ProfileFindValue(content.text, FileText(content, section), FileText(content, key));
+// The last file text read, with its index. A load reads a few hundred keys of one
+// file; each read still reads the whole file, as the Windows calls do, so a change
+// is seen at once, but the text is gone through again only when its bytes differ.
+struct LastRead {
+  bool isFilled = false;
+  std::string bytes;
+  ProfileContent content;
+  ProfileIndex index;  // views into content.text
+};
+
+std::optional<std::string> FindValue(const char* path, const char* section, const char* key) {
+  std::string bytes;
+  if (ReadWholeFile(path, bytes) != FileRead::Read) bytes.clear();
+  static std::mutex lock;
+  static LastRead last;
+  const std::lock_guard<std::mutex> guard(lock);
+  if (!last.isFilled || last.bytes != bytes) {
+    last.isFilled = false;
+    last.index = {};
+    last.content = AsContent(bytes);
+    last.bytes = std::move(bytes);
+    last.index = ProfileIndexOf(last.content.text);
+    last.isFilled = true;
+  }
+  const auto value = ProfileIndexFind(last.index, FileText(last.content, section), FileText(last.content, key));
   if (!value) return std::nullopt;
-  return CallerText(content, *value);
+  return CallerText(last.content, *value);
 }
 
 // No write bit for anyone: the file is read-only.
@@ -138,7 +155,7 @@ bool IsReadOnly(const char* path) {
 
 int32_t ProfileReadInt(const char* path, const char* section, const char* key, int32_t fallback) {
   if (path == nullptr || section == nullptr || key == nullptr) return fallback;
-  const auto value = FindValue(ProfileText(path), section, key);
+  const auto value = FindValue(path, section, key);
   if (!value) return fallback;
   const std::string copy = ProfileCopyValue(*value, ProfileIntBufferSize);
   return copy.empty() ? fallback : ProfileParseInt(copy);
@@ -147,7 +164,7 @@ int32_t ProfileReadInt(const char* path, const char* section, const char* key, i
 std::string ProfileReadString(const char* path, const char* section, const char* key, const char* fallback) {
   const std::string_view fallbackText = fallback != nullptr ? fallback : "";
   if (path == nullptr || section == nullptr || key == nullptr) return ProfileCopyValue(fallbackText, ProfileTextBufferSize);
-  const auto value = FindValue(ProfileText(path), section, key);
+  const auto value = FindValue(path, section, key);
   return ProfileCopyValue(value ? std::string_view(*value) : fallbackText, ProfileTextBufferSize);
 }
 
