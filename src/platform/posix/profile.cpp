@@ -119,8 +119,8 @@ std::string CallerText(const ProfileContent& content, std::string_view text) {
 // The last file text read, with its index. A load reads a few hundred keys of one
 // file; each read still reads the whole file, as the Windows calls do, so a change
 // is seen at once, but the text is gone through again only when its bytes differ.
+// Empty at first, which is the index of a missing file.
 struct LastRead {
-  bool isFilled = false;
   std::string bytes;
   ProfileContent content;
   ProfileIndex index;  // views into content.text
@@ -132,13 +132,10 @@ std::optional<std::string> FindValue(const char* path, const char* section, cons
   static std::mutex lock;
   static LastRead last;
   const std::lock_guard<std::mutex> guard(lock);
-  if (!last.isFilled || last.bytes != bytes) {
-    last.isFilled = false;
-    last.index = {};
+  if (last.bytes != bytes) {
     last.content = AsContent(bytes);
     last.bytes = std::move(bytes);
     last.index = ProfileIndexOf(last.content.text);
-    last.isFilled = true;
   }
   const auto value = ProfileIndexFind(last.index, FileText(last.content, section), FileText(last.content, key));
   if (!value) return std::nullopt;
