@@ -2,7 +2,7 @@
 set -euo pipefail
 
 TANKORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Installs the Debian packages given that are not installed yet (needs root).
 ensure_packages() {
