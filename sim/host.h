@@ -112,6 +112,7 @@ class Host {
 
   // Dispatch helpers (natives.cpp).
   void Execute(Op op);
+  static std::string BoundedText(const char* p);
   int32_t IntArg(size_t i) const;
   uint32_t HashArg(size_t i) const;
   bool BoolArg(size_t i) const;
@@ -128,6 +129,21 @@ class Host {
   void TraceCall(const OpInfo& info);
   const Vehicle* VehicleArg(size_t i) const;
   void CheckDecorator(const std::string& name, bool wantInt, bool any, const char* op);
+  // The answers, one function per namespace of the game's operations (natives_*.cpp).
+  void ExecutePlayer(Op op);
+  void ExecuteEntity(Op op);
+  void ExecuteVehicle(Op op);
+  void ExecuteDecorator(Op op);
+  void ExecuteWeapon(Op op);
+  void ExecuteAnimation(Op op);
+  void ExecuteHud(Op op);
+  void ExecuteBlip(Op op);
+  void ExecuteGraphics(Op op);
+  void ExecutePath(Op op);
+  void ExecuteMisc(Op op);
+  void ExecuteStats(Op op);
+  void ExecuteAudio(Op op);
+  void ExecutePad(Op op);
 
   Scenario scenario_;
   SimOptions options_;

@@ -1,5 +1,5 @@
 // The game operations: nativeInit / nativePush64 / nativeCall, checked against the
-// operation table, answered by the game model and written to the trace.
+// operation table, answered by the namespace files (natives_*.cpp) and written to the trace.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,7 +16,6 @@ namespace sim {
 namespace {
 
 constexpr size_t MaxPushes = 32;
-constexpr size_t MaxTextBytes = 4096;
 constexpr uint64_t MaxCallsWithoutYield = 20'000'000;
 // GameVector padding: bytes the game leaves as they were; a fixed pattern here shows
 // a reader that takes the three floats packed.
@@ -32,18 +31,6 @@ std::string Hex64(uint64_t v) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "0x%016llX", static_cast<unsigned long long>(v));
   return buf;
-}
-
-// A zero-terminated text, at most MaxTextBytes of it.
-std::string BoundedText(const char* p) {
-  size_t n = 0;
-  while (n < MaxTextBytes && p[n] != '\0') ++n;
-  return std::string(p, n);
-}
-
-const char* TextCommandName(int kind) {
-  static constexpr const char* names[] = {"none", "notification", "help text", "subtitle", "blip name", "text"};
-  return names[kind];
 }
 
 }  // namespace
@@ -89,6 +76,14 @@ void Host::NativePush64(uint64_t value) {
   if (!initSeen_) Fail("nativePush64 without nativeInit");
   if (args_.size() >= MaxPushes) Fail(std::string(Info(*pendingOp_).name) + ": more than 32 arguments pushed");
   args_.push_back(value);
+}
+
+// A zero-terminated text, at most MaxTextBytes of it.
+std::string Host::BoundedText(const char* p) {
+  constexpr size_t MaxTextBytes = 4096;
+  size_t n = 0;
+  while (n < MaxTextBytes && p[n] != '\0') ++n;
+  return std::string(p, n);
 }
 
 uint64_t* Host::NativeCall() {
@@ -155,378 +150,99 @@ void Host::SetVectorResult(Vec3 v) {
   }
 }
 
-void Host::OpenText(TextCommand kind, const char* op) {
-  if (textCommand_ != TextCommand::None)
-    Fail(std::string(op) + ": a " + TextCommandName(static_cast<int>(textCommand_)) +
-         " command is still open (text command out of order)");
-  const std::string entry = TextArg(0);
-  if (entry != "STRING") Fail(std::string(op) + ": unknown text entry \"" + entry + "\" (the game knows \"STRING\")");
-  textCommand_ = kind;
-  textComponents_.clear();
-}
-
-// The game reads the components when the command closes: each text must still be
-// there, unchanged.
-std::string Host::CloseText(TextCommand kind, const char* op) {
-  if (textCommand_ != kind) {
-    if (textCommand_ == TextCommand::None)
-      Fail(std::string(op) + ": no " + TextCommandName(static_cast<int>(kind)) +
-           " command open (text command out of order)");
-    Fail(std::string(op) + ": the open command is a " + TextCommandName(static_cast<int>(textCommand_)) +
-         " command (text command out of order)");
-  }
-  std::string text;
-  for (const TextComponent& c : textComponents_) {
-    if (BoundedText(c.pointer) != c.copy)
-      Fail(std::string(op) + ": the text \"" + c.copy + "\" changed before its command closed");
-    text += c.copy;
-  }
-  textCommand_ = TextCommand::None;
-  textComponents_.clear();
-  return text;
-}
-
-const Vehicle* Host::VehicleArg(size_t i) const { return world_->VehicleByHandle(IntArg(i)); }
-
-void Host::CheckDecorator(const std::string& name, bool wantInt, bool any, const char* op) {
-  const bool isInt = name == "CC_iState";
-  const bool isFloat = name == "CC_fInfluenceShouting" || name == "CC_fInfluenceDirectThreat" ||
-                       name == "CokeInPossession";
-  if (!isInt && !isFloat) Fail(std::string(op) + ": the game has no decorator \"" + name + "\"");
-  if (!any && isInt != wantInt)
-    Fail(std::string(op) + ": decorator \"" + name + "\" is " + (isInt ? "an int" : "a float"));
-}
-
+// Each operation is answered by the file of its namespace in the game's own
+// documentation (citizenfx/natives, one page per operation, named by each answer).
 void Host::Execute(Op op) {
-  World& w = *world_;
-  const std::string opName(Info(op).name);
-  const char* opc = opName.c_str();
   switch (op) {
     case Op::PlayerId:
-      SetIntResult(w.player.index);
-      break;
     case Op::PlayerPedId:
-      SetIntResult(w.player.ped);
-      break;
-    case Op::VehiclePedIsUsing: {
-      const Vehicle* v = IntArg(0) == w.player.ped ? w.PlayerVehicle() : nullptr;
-      SetIntResult(v ? v->handle : 0);
-      break;
-    }
-    case Op::DoesEntityExist:
-      SetIntResult(w.pool.IsLive(IntArg(0)) ? 1 : 0);
-      break;
     case Op::IsPlayerControlOn:
-      SetIntResult(IntArg(0) == w.player.index && w.player.control ? 1 : 0);
+      ExecutePlayer(op);
       break;
-    case Op::GetEntityCoords:
-    case Op::GetEntityForwardVector: {
-      const int32_t e = IntArg(0);
-      Vec3 pos;
-      float heading = 0.0f;
-      if (e == w.player.ped) {
-        pos = w.PlayerPosition();
-        const Vehicle* v = w.PlayerVehicle();
-        heading = v ? v->heading : w.player.heading;
-      } else if (const Vehicle* v = w.VehicleByHandle(e)) {
-        pos = v->pos;
-        heading = v->heading;
-      }
-      SetVectorResult(op == Op::GetEntityCoords ? pos : Forward(heading));
-      break;
-    }
-    case Op::GetEntitySpeed: {
-      const int32_t e = IntArg(0);
-      const Vehicle* v = e == w.player.ped ? w.PlayerVehicle() : w.VehicleByHandle(e);
-      SetFloatResult(v ? w.Speed(*v) : 0.0f);
-      break;
-    }
+    case Op::VehiclePedIsUsing:
     case Op::IsPedModel:
-      SetIntResult(IntArg(0) == w.player.ped && HashArg(1) == w.player.model ? 1 : 0);
+    case Op::DoesEntityExist:
+    case Op::GetEntityCoords:
+    case Op::GetEntityForwardVector:
+    case Op::GetEntitySpeed:
+      ExecuteEntity(op);
       break;
-    case Op::GetVehicleClass: {
-      const Vehicle* v = VehicleArg(0);
-      SetIntResult(v ? v->vehicleClass : 0);
-      break;
-    }
-    case Op::IsVehicleEngineRunning: {
-      const Vehicle* v = VehicleArg(0);
-      SetIntResult(v && w.EngineRunning(*v) ? 1 : 0);
-      break;
-    }
+    case Op::GetVehicleClass:
+    case Op::IsVehicleEngineRunning:
     case Op::SetVehicleUndriveable:
-      if (Vehicle* v = w.VehicleByHandle(IntArg(0))) v->undriveable = BoolArg(1);
+    case Op::GetClosestVehicle:
+      ExecuteVehicle(op);
       break;
-    case Op::GetClosestVehicle: {
-      const Vec3 at{FloatArg(0), FloatArg(1), FloatArg(2)};
-      const float radius = FloatArg(3);
-      int32_t best = 0;
-      double bestDistance = 0.0;
-      for (const Vehicle& v : w.vehicles) {
-        const double d = Distance(at, v.pos);
-        if (d <= radius && (best == 0 || d < bestDistance)) {
-          best = v.handle;
-          bestDistance = d;
-        }
-      }
-      SetIntResult(best);
-      break;
-    }
     case Op::DecorExistOn:
     case Op::DecorGetInt:
     case Op::DecorGetFloat:
     case Op::DecorSetInt:
     case Op::DecorSetFloat:
-    case Op::DecorRemove: {
-      const std::string name = TextArg(1);
-      const bool any = op == Op::DecorExistOn || op == Op::DecorRemove;
-      const bool wantInt = op == Op::DecorGetInt || op == Op::DecorSetInt;
-      CheckDecorator(name, wantInt, any, opc);
-      Vehicle* v = w.VehicleByHandle(IntArg(0));
-      if (!v) {
-        SetIntResult(0);
-        break;
-      }
-      auto it = v->decorators.find(name);
-      switch (op) {
-        case Op::DecorExistOn:
-          SetIntResult(it != v->decorators.end() ? w.decorExistTrue : 0);
-          break;
-        case Op::DecorGetInt:
-          SetIntResult(it != v->decorators.end() ? std::get<int32_t>(it->second) : 0);
-          break;
-        case Op::DecorGetFloat:
-          SetFloatResult(it != v->decorators.end() ? std::get<float>(it->second) : 0.0f);
-          break;
-        case Op::DecorSetInt:
-          v->decorators[name] = IntArg(2);
-          SetIntResult(1);
-          break;
-        case Op::DecorSetFloat:
-          if (w.onFloatDecorator) w.onFloatDecorator(*v, name, FloatArg(2));
-          v->decorators[name] = FloatArg(2);
-          SetIntResult(1);
-          break;
-        default:
-          SetIntResult(it != v->decorators.end() ? 1 : 0);
-          if (it != v->decorators.end()) v->decorators.erase(it);
-          break;
-      }
+    case Op::DecorRemove:
+      ExecuteDecorator(op);
       break;
-    }
-    case Op::GetCurrentPedWeapon: {
-      const bool isPlayer = IntArg(0) == w.player.ped;
-      const uint32_t weapon = isPlayer ? w.player.weapon : UnarmedHash;
-      std::memcpy(OutArg(1), &weapon, sizeof weapon);
-      outValues_.push_back({1, static_cast<int32_t>(weapon)});
-      SetIntResult(isPlayer && weapon != UnarmedHash ? 1 : 0);
-      break;
-    }
-    case Op::GetAmmoInPedWeapon: {
-      int32_t ammo = 0;
-      if (IntArg(0) == w.player.ped) {
-        auto it = w.player.ammo.find(HashArg(1));
-        if (it != w.player.ammo.end()) ammo = it->second;
-      }
-      SetIntResult(ammo);
-      break;
-    }
+    case Op::GetCurrentPedWeapon:
+    case Op::GetAmmoInPedWeapon:
     case Op::SetPedAmmo:
-      if (IntArg(0) == w.player.ped) {
-        auto it = w.player.ammo.find(HashArg(1));
-        if (it != w.player.ammo.end()) it->second = std::max(0, IntArg(2));
-      }
+      ExecuteWeapon(op);
       break;
     case Op::RequestAnimDict:
-      w.animRequests.emplace(TextArg(0), 0);
-      break;
     case Op::HasAnimDictLoaded:
-      SetIntResult(w.AnimDictLoaded(TextArg(0)) ? 1 : 0);
+    case Op::TaskPlayAnim:
+      ExecuteAnimation(op);
       break;
-    case Op::TaskPlayAnim: {
-      const std::string dict = TextArg(1);
-      const bool loaded = w.AnimDictLoaded(dict);
-      if (IntArg(0) == w.player.ped && loaded) {
-        w.animations.push_back({now_, dict, TextArg(2)});
-        Note("player plays " + dict + " / " + TextArg(2));
-        pourReport_.ClipStarted(w, dict, TextArg(2), now_);
-      } else {
-        Note("animation " + dict + " / " + TextArg(2) + " not played (" + (loaded ? "not the player" : "not loaded") +
-             ")");
-      }
-      break;
-    }
     case Op::ShowHudComponentThisFrame:
-      w.frame.hudComponents.push_back(IntArg(0));
+    case Op::SetNotificationTextEntry:
+    case Op::BeginHelpText:
+    case Op::BeginSubtitle:
+    case Op::SetTextEntry:
+    case Op::AddTextComponentString:
+    case Op::DrawNotification:
+    case Op::RemoveNotification:
+    case Op::EndHelpText:
+    case Op::EndSubtitle:
+    case Op::SetTextFont:
+    case Op::SetTextScale:
+    case Op::SetTextColour:
+    case Op::SetTextCentre:
+    case Op::SetTextDropShadow:
+    case Op::SetTextEdge:
+    case Op::DrawText:
+      ExecuteHud(op);
       break;
-    case Op::GetHashKey:
-      SetIntResult(static_cast<int32_t>(JoaatLower(TextArg(0))));
-      break;
-    case Op::StatGetInt: {
-      auto it = w.stats.find(HashArg(0));
-      if (w.statReadable && it != w.stats.end()) {
-        *OutArg(1) = it->second;
-        outValues_.push_back({1, it->second});
-        SetIntResult(1);
-      } else {
-        SetIntResult(0);
-      }
-      break;
-    }
-    case Op::StatSetInt: {
-      auto it = w.stats.find(HashArg(0));
-      if (it != w.stats.end()) it->second = IntArg(1);
-      SetIntResult(it != w.stats.end() ? 1 : 0);
-      break;
-    }
-    case Op::AddBlipForCoord: {
-      Blip b;
-      b.handle = w.nextBlip++;
-      b.pos = {FloatArg(0), FloatArg(1), FloatArg(2)};
-      w.blips[b.handle] = b;
-      SetIntResult(b.handle);
-      break;
-    }
+    case Op::AddBlipForCoord:
     case Op::SetBlipSprite:
     case Op::SetBlipAsShortRange:
     case Op::SetBlipRoute:
     case Op::SetBlipRouteColour:
-    case Op::SetBlipFlashes: {
-      auto it = w.blips.find(IntArg(0));
-      if (it == w.blips.end()) break;
-      Blip& b = it->second;
-      if (op == Op::SetBlipSprite) b.sprite = IntArg(1);
-      if (op == Op::SetBlipAsShortRange) b.shortRange = BoolArg(1);
-      if (op == Op::SetBlipRoute) b.route = BoolArg(1);
-      if (op == Op::SetBlipRouteColour) b.routeColour = IntArg(1);
-      if (op == Op::SetBlipFlashes) b.flashes = BoolArg(1);
-      break;
-    }
+    case Op::SetBlipFlashes:
     case Op::BeginBlipName:
-      OpenText(TextCommand::BlipName, opc);
+    case Op::EndBlipName:
+    case Op::RemoveBlip:
+      ExecuteBlip(op);
       break;
-    case Op::EndBlipName: {
-      const std::string text = CloseText(TextCommand::BlipName, opc);
-      auto it = w.blips.find(IntArg(0));
-      if (it != w.blips.end()) it->second.name = text;
-      break;
-    }
-    case Op::RemoveBlip: {
-      int32_t* slot = OutArg(0);
-      outValues_.push_back({0, *slot});
-      w.blips.erase(*slot);
-      *slot = 0;
-      break;
-    }
-    case Op::TravelDistanceBetweenPoints:
-    case Op::VectorDistance: {
-      const Vec3 a{FloatArg(0), FloatArg(1), FloatArg(2)};
-      const Vec3 b{FloatArg(3), FloatArg(4), FloatArg(5)};
-      const double d = Distance(a, b);
-      SetFloatResult(static_cast<float>(op == Op::VectorDistance ? d : d * w.roadFactor));
-      break;
-    }
-    case Op::PlaySoundFrontend: {
-      Sound s{now_, frame_, IntArg(0), TextArg(1), TextArg(2)};
-      Note("sound " + s.name + " (" + s.set + ")");
-      w.sounds.push_back(std::move(s));
-      break;
-    }
-    case Op::IsControlPressed:
-    case Op::DisableControlAction: {
-      const int32_t group = IntArg(0);
-      if (group < 0 || group > 2) Fail(opName + ": the game has no control group " + std::to_string(group));
-      const int32_t control = IntArg(1);
-      if (op == Op::IsControlPressed) {
-        SetIntResult(group == 2 && w.controlsHeld.count(control) && !w.controlsDisabled.count(control) ? 1 : 0);
-      } else if (group == 2 && BoolArg(2)) {
-        w.controlsDisabled.insert(control);
-        w.frame.disabledControls.push_back(control);
-      }
-      break;
-    }
-    case Op::SetNotificationTextEntry:
-      OpenText(TextCommand::Notification, opc);
-      break;
-    case Op::BeginHelpText:
-      OpenText(TextCommand::Help, opc);
-      break;
-    case Op::BeginSubtitle:
-      OpenText(TextCommand::Subtitle, opc);
-      break;
-    case Op::SetTextEntry:
-      OpenText(TextCommand::Display, opc);
-      break;
-    case Op::AddTextComponentString:
-      if (textCommand_ == TextCommand::None)
-        Fail(opName + ": no text command open (text command out of order)");
-      textComponents_.push_back({TextPointer(0), TextArg(0)});
-      break;
-    case Op::DrawNotification: {
-      Notification n{w.nextNotification++, CloseText(TextCommand::Notification, opc), now_};
-      w.notifications.push_back(n);
-      SetIntResult(n.handle);
-      break;
-    }
-    case Op::RemoveNotification: {
-      const int32_t h = IntArg(0);
-      for (size_t i = 0; i < w.notifications.size(); ++i) {
-        if (w.notifications[i].handle != h) continue;
-        w.notifications.erase(w.notifications.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
-      }
-      break;
-    }
-    case Op::EndHelpText: {
-      const std::string text = CloseText(TextCommand::Help, opc);
-      w.frame.helpText = text;
-      w.frame.helpBeep = w.frame.helpBeep || BoolArg(2);
-      break;
-    }
-    case Op::EndSubtitle: {
-      w.subtitle = CloseText(TextCommand::Subtitle, opc);
-      w.subtitleUntil = now_ + static_cast<uint32_t>(std::max(0, IntArg(0)));
-      break;
-    }
-    case Op::SetTextFont:
-      textState_.font = IntArg(0);
-      break;
-    case Op::SetTextScale:
-      textState_.scaleX = FloatArg(0);
-      textState_.scale = FloatArg(1);
-      break;
-    case Op::SetTextColour:
-      for (int i = 0; i < 4; ++i) textState_.colour[i] = IntArg(static_cast<size_t>(i));
-      break;
-    case Op::SetTextCentre:
-      textState_.centre = BoolArg(0);
-      break;
-    case Op::SetTextDropShadow:
-      for (int i = 0; i < 5; ++i) textState_.dropShadow[i] = IntArg(static_cast<size_t>(i));
-      break;
-    case Op::SetTextEdge:
-      for (int i = 0; i < 5; ++i) textState_.edge[i] = IntArg(static_cast<size_t>(i));
-      break;
-    case Op::DrawText: {
-      DrawnText t{CloseText(TextCommand::Display, opc), FloatArg(0), FloatArg(1), textState_};
-      w.frame.texts.push_back(std::move(t));
-      // The game's text state holds for one draw.
-      textState_ = {};
-      break;
-    }
-    case Op::DrawRect: {
-      DrawnRect r{FloatArg(0), FloatArg(1), FloatArg(2), FloatArg(3), {IntArg(4), IntArg(5), IntArg(6), IntArg(7)}};
-      w.frame.rects.push_back(r);
-      break;
-    }
+    case Op::DrawRect:
     case Op::GetScreenResolution:
-      *OutArg(0) = w.screenWidth;
-      *OutArg(1) = w.screenHeight;
-      outValues_.push_back({0, w.screenWidth});
-      outValues_.push_back({1, w.screenHeight});
-      break;
     case Op::GetAspectRatio:
-      SetFloatResult(w.aspect);
+      ExecuteGraphics(op);
+      break;
+    case Op::TravelDistanceBetweenPoints:
+      ExecutePath(op);
+      break;
+    case Op::VectorDistance:
+    case Op::GetHashKey:
+      ExecuteMisc(op);
+      break;
+    case Op::StatGetInt:
+    case Op::StatSetInt:
+      ExecuteStats(op);
+      break;
+    case Op::PlaySoundFrontend:
+      ExecuteAudio(op);
+      break;
+    case Op::IsControlPressed:
+    case Op::DisableControlAction:
+      ExecutePad(op);
       break;
   }
 }

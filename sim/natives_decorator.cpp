@@ -1,0 +1,56 @@
+// The DECORATOR answers: named values the game keeps on an entity. Each answer names
+// its page in the game's documentation (citizenfx/natives).
+#include "host.h"
+
+namespace sim {
+
+void Host::CheckDecorator(const std::string& name, bool wantInt, bool any, const char* op) {
+  const bool isInt = name == "CC_iState";
+  const bool isFloat = name == "CC_fInfluenceShouting" || name == "CC_fInfluenceDirectThreat" ||
+                       name == "CokeInPossession";
+  if (!isInt && !isFloat) Fail(std::string(op) + ": the game has no decorator \"" + name + "\"");
+  if (!any && isInt != wantInt)
+    Fail(std::string(op) + ": decorator \"" + name + "\" is " + (isInt ? "an int" : "a float"));
+}
+
+void Host::ExecuteDecorator(Op op) {
+  World& w = *world_;
+  const std::string name = TextArg(1);
+  const bool any = op == Op::DecorExistOn || op == Op::DecorRemove;
+  const bool wantInt = op == Op::DecorGetInt || op == Op::DecorSetInt;
+  CheckDecorator(name, wantInt, any, std::string(Info(op).name).c_str());
+  Vehicle* v = w.VehicleByHandle(IntArg(0));
+  if (!v) {
+    SetIntResult(0);
+    return;
+  }
+  auto it = v->decorators.find(name);
+  switch (op) {
+    case Op::DecorExistOn:  // DECORATOR/DecorExistOn.md
+      SetIntResult(it != v->decorators.end() ? w.decorExistTrue : 0);
+      break;
+    case Op::DecorGetInt:  // DECORATOR/DecorGetInt.md
+      SetIntResult(it != v->decorators.end() ? std::get<int32_t>(it->second) : 0);
+      break;
+    case Op::DecorGetFloat:  // DECORATOR/DecorGetFloat.md
+      SetFloatResult(it != v->decorators.end() ? std::get<float>(it->second) : 0.0f);
+      break;
+    case Op::DecorSetInt:  // DECORATOR/DecorSetInt.md
+      v->decorators[name] = IntArg(2);
+      SetIntResult(1);
+      break;
+    case Op::DecorSetFloat:  // DECORATOR/DecorSetFloat.md
+      if (w.onFloatDecorator) w.onFloatDecorator(*v, name, FloatArg(2));
+      v->decorators[name] = FloatArg(2);
+      SetIntResult(1);
+      break;
+    case Op::DecorRemove:  // DECORATOR/DecorRemove.md
+      SetIntResult(it != v->decorators.end() ? 1 : 0);
+      if (it != v->decorators.end()) v->decorators.erase(it);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,105 @@
+// The PLAYER, PED, ENTITY and VEHICLE answers: who the player is, where things are
+// and how they move. Each answer names its page in the game's documentation
+// (citizenfx/natives).
+#include "host.h"
+#include "sim_math.h"
+
+namespace sim {
+
+void Host::ExecutePlayer(Op op) {
+  const World& w = *world_;
+  switch (op) {
+    case Op::PlayerId:  // PLAYER/PlayerId.md
+      SetIntResult(w.player.index);
+      break;
+    case Op::PlayerPedId:  // PLAYER/PlayerPedId.md
+      SetIntResult(w.player.ped);
+      break;
+    case Op::IsPlayerControlOn:  // PLAYER/IsPlayerControlOn.md
+      SetIntResult(IntArg(0) == w.player.index && w.player.control ? 1 : 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void Host::ExecuteEntity(Op op) {
+  const World& w = *world_;
+  switch (op) {
+    case Op::VehiclePedIsUsing: {  // PED/GetVehiclePedIsUsing.md
+      const Vehicle* v = IntArg(0) == w.player.ped ? w.PlayerVehicle() : nullptr;
+      SetIntResult(v ? v->handle : 0);
+      break;
+    }
+    case Op::IsPedModel:  // PED/IsPedModel.md
+      SetIntResult(IntArg(0) == w.player.ped && HashArg(1) == w.player.model ? 1 : 0);
+      break;
+    case Op::DoesEntityExist:  // ENTITY/DoesEntityExist.md
+      SetIntResult(w.pool.IsLive(IntArg(0)) ? 1 : 0);
+      break;
+    case Op::GetEntityCoords:           // ENTITY/GetEntityCoords.md
+    case Op::GetEntityForwardVector: {  // ENTITY/GetEntityForwardVector.md
+      const int32_t e = IntArg(0);
+      Vec3 pos;
+      float heading = 0.0f;
+      if (e == w.player.ped) {
+        pos = w.PlayerPosition();
+        const Vehicle* v = w.PlayerVehicle();
+        heading = v ? v->heading : w.player.heading;
+      } else if (const Vehicle* v = w.VehicleByHandle(e)) {
+        pos = v->pos;
+        heading = v->heading;
+      }
+      SetVectorResult(op == Op::GetEntityCoords ? pos : Forward(heading));
+      break;
+    }
+    case Op::GetEntitySpeed: {  // ENTITY/GetEntitySpeed.md
+      const int32_t e = IntArg(0);
+      const Vehicle* v = e == w.player.ped ? w.PlayerVehicle() : w.VehicleByHandle(e);
+      SetFloatResult(v ? w.Speed(*v) : 0.0f);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+const Vehicle* Host::VehicleArg(size_t i) const { return world_->VehicleByHandle(IntArg(i)); }
+
+void Host::ExecuteVehicle(Op op) {
+  World& w = *world_;
+  switch (op) {
+    case Op::GetVehicleClass: {  // VEHICLE/GetVehicleClass.md
+      const Vehicle* v = VehicleArg(0);
+      SetIntResult(v ? v->vehicleClass : 0);
+      break;
+    }
+    case Op::IsVehicleEngineRunning: {  // VEHICLE/GetIsVehicleEngineRunning.md
+      const Vehicle* v = VehicleArg(0);
+      SetIntResult(v && w.EngineRunning(*v) ? 1 : 0);
+      break;
+    }
+    case Op::SetVehicleUndriveable:  // VEHICLE/SetVehicleUndriveable.md
+      if (Vehicle* v = w.VehicleByHandle(IntArg(0))) v->undriveable = BoolArg(1);
+      break;
+    case Op::GetClosestVehicle: {  // VEHICLE/GetClosestVehicle.md
+      const Vec3 at{FloatArg(0), FloatArg(1), FloatArg(2)};
+      const float radius = FloatArg(3);
+      int32_t best = 0;
+      double bestDistance = 0.0;
+      for (const Vehicle& v : w.vehicles) {
+        const double d = Distance(at, v.pos);
+        if (d <= radius && (best == 0 || d < bestDistance)) {
+          best = v.handle;
+          bestDistance = d;
+        }
+      }
+      SetIntResult(best);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,132 @@
+// The HUD answers: text commands (notifications, help, subtitles, drawn text) and
+// the game's own HUD parts. Each answer names its page in the game's documentation
+// (citizenfx/natives).
+#include <algorithm>
+
+#include "host.h"
+
+namespace sim {
+
+namespace {
+
+const char* TextCommandName(int kind) {
+  static constexpr const char* names[] = {"none", "notification", "help text", "subtitle", "blip name", "text"};
+  return names[kind];
+}
+
+}  // namespace
+
+void Host::OpenText(TextCommand kind, const char* op) {
+  if (textCommand_ != TextCommand::None)
+    Fail(std::string(op) + ": a " + TextCommandName(static_cast<int>(textCommand_)) +
+         " command is still open (text command out of order)");
+  const std::string entry = TextArg(0);
+  if (entry != "STRING") Fail(std::string(op) + ": unknown text entry \"" + entry + "\" (the game knows \"STRING\")");
+  textCommand_ = kind;
+  textComponents_.clear();
+}
+
+// The game reads the components when the command closes: each text must still be
+// there, unchanged.
+std::string Host::CloseText(TextCommand kind, const char* op) {
+  if (textCommand_ != kind) {
+    if (textCommand_ == TextCommand::None)
+      Fail(std::string(op) + ": no " + TextCommandName(static_cast<int>(kind)) +
+           " command open (text command out of order)");
+    Fail(std::string(op) + ": the open command is a " + TextCommandName(static_cast<int>(textCommand_)) +
+         " command (text command out of order)");
+  }
+  std::string text;
+  for (const TextComponent& c : textComponents_) {
+    if (BoundedText(c.pointer) != c.copy)
+      Fail(std::string(op) + ": the text \"" + c.copy + "\" changed before its command closed");
+    text += c.copy;
+  }
+  textCommand_ = TextCommand::None;
+  textComponents_.clear();
+  return text;
+}
+
+void Host::ExecuteHud(Op op) {
+  World& w = *world_;
+  const std::string opName(Info(op).name);
+  const char* opc = opName.c_str();
+  switch (op) {
+    case Op::ShowHudComponentThisFrame:  // HUD/ShowHudComponentThisFrame.md
+      w.frame.hudComponents.push_back(IntArg(0));
+      break;
+    case Op::SetNotificationTextEntry:  // HUD/BeginTextCommandThefeedPost.md
+      OpenText(TextCommand::Notification, opc);
+      break;
+    case Op::BeginHelpText:  // HUD/BeginTextCommandDisplayHelp.md
+      OpenText(TextCommand::Help, opc);
+      break;
+    case Op::BeginSubtitle:  // HUD/BeginTextCommandPrint.md
+      OpenText(TextCommand::Subtitle, opc);
+      break;
+    case Op::SetTextEntry:  // HUD/BeginTextCommandDisplayText.md
+      OpenText(TextCommand::Display, opc);
+      break;
+    case Op::AddTextComponentString:  // HUD/AddTextComponentSubstringPlayerName.md
+      if (textCommand_ == TextCommand::None)
+        Fail(std::string(opc) + ": no text command open (text command out of order)");
+      textComponents_.push_back({TextPointer(0), TextArg(0)});
+      break;
+    case Op::DrawNotification: {  // HUD/EndTextCommandThefeedPostTicker.md
+      Notification n{w.nextNotification++, CloseText(TextCommand::Notification, opc), now_};
+      w.notifications.push_back(n);
+      SetIntResult(n.handle);
+      break;
+    }
+    case Op::RemoveNotification: {  // HUD/ThefeedRemoveItem.md
+      const int32_t h = IntArg(0);
+      for (size_t i = 0; i < w.notifications.size(); ++i) {
+        if (w.notifications[i].handle != h) continue;
+        w.notifications.erase(w.notifications.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+      break;
+    }
+    case Op::EndHelpText: {  // HUD/EndTextCommandDisplayHelp.md
+      const std::string text = CloseText(TextCommand::Help, opc);
+      w.frame.helpText = text;
+      w.frame.helpBeep = w.frame.helpBeep || BoolArg(2);
+      break;
+    }
+    case Op::EndSubtitle: {  // HUD/EndTextCommandPrint.md
+      w.subtitle = CloseText(TextCommand::Subtitle, opc);
+      w.subtitleUntil = now_ + static_cast<uint32_t>(std::max(0, IntArg(0)));
+      break;
+    }
+    case Op::SetTextFont:  // HUD/SetTextFont.md
+      textState_.font = IntArg(0);
+      break;
+    case Op::SetTextScale:  // HUD/SetTextScale.md
+      textState_.scaleX = FloatArg(0);
+      textState_.scale = FloatArg(1);
+      break;
+    case Op::SetTextColour:  // HUD/SetTextColour.md
+      for (int i = 0; i < 4; ++i) textState_.colour[i] = IntArg(static_cast<size_t>(i));
+      break;
+    case Op::SetTextCentre:  // HUD/SetTextCentre.md
+      textState_.centre = BoolArg(0);
+      break;
+    case Op::SetTextDropShadow:  // HUD/SetTextDropshadow.md
+      for (int i = 0; i < 5; ++i) textState_.dropShadow[i] = IntArg(static_cast<size_t>(i));
+      break;
+    case Op::SetTextEdge:  // HUD/SetTextEdge.md
+      for (int i = 0; i < 5; ++i) textState_.edge[i] = IntArg(static_cast<size_t>(i));
+      break;
+    case Op::DrawText: {  // HUD/EndTextCommandDisplayText.md
+      DrawnText t{CloseText(TextCommand::Display, opc), FloatArg(0), FloatArg(1), textState_};
+      w.frame.texts.push_back(std::move(t));
+      // The game's text state holds for one draw.
+      textState_ = {};
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace sim
