@@ -86,12 +86,57 @@ struct SoakInvariants::Memory {
   int64_t charged = 0;
   std::optional<int64_t> lastCash;
   std::map<std::string, float> gameLevels;  // vehicle -> litres the game set, until the tank next takes it in
+  // The player's vehicle standing at a station with refuelling on: since when, and its
+  // tank then. Empty while any of that does not hold.
+  struct Standing {
+    std::string vehicle;
+    uint32_t since = 0;
+    float fraction = 0.0f;
+  };
+  std::optional<Standing> standing;
 };
 
 SoakInvariants::SoakInvariants(uint32_t frameMs) : frameMs_(frameMs), memory_(std::make_unique<Memory>()) {}
 SoakInvariants::~SoakInvariants() = default;
 
 namespace {
+
+constexpr uint32_t RefuelWindowMs = 3000;
+constexpr float RefuelRadius = 11.0f;  // metres: inside the plug-in's 13 with the truncation to whole metres
+constexpr float FullAbove = 0.99f;
+constexpr float StationLitresPerSecond = 6.0f;
+
+float FloatDecorator(const Vehicle& v, const char* name) {
+  const auto it = v.decorators.find(name);
+  if (it == v.decorators.end() || !std::holds_alternative<float>(it->second)) return -1.0f;
+  return std::get<float>(it->second);
+}
+
+// The player's vehicle stands with a tank that is not full at an enabled station, the
+// refuelling mode's input given, and a station's litres outrun the fastest burn (a
+// consumption of 1.0, the most engine values of 0 to 1 give).
+bool IsStandingAtStationToRefuel(const World& w) {
+  const Vehicle* v = w.PlayerVehicle();
+  if (Config.isActive == 0 || !v || w.Speed(*v) > 0.05f) return false;
+  const auto state = v->decorators.find(StateDecorator);
+  if (state == v->decorators.end() || state->second == DecorValue(0)) return false;
+  const float capacity = FloatDecorator(*v, CapacityDecorator);
+  const float fraction = FloatDecorator(*v, FractionDecorator);
+  if (!(capacity > 0.0f) || !(fraction >= 0.0f && fraction <= FullAbove)) return false;
+  const float burn = capacity / (E12Scale(Config.fuelTime) * 60.0f);
+  if (!(burn < StationLitresPerSecond * 0.5f)) return false;
+  const bool isTriggered = Config.refuelOnInput == 0 || (Config.refuelOnInput == 1 && Fuel.refuelLatch) ||
+                           (Config.refuelOnInput == 2 && w.controlsHeld.count(76) != 0);
+  if (!isTriggered) return false;
+  for (const GasStation& s : StationTable) {
+    if (!s.exists || !s.enabled) continue;
+    const float dx = v->pos.x - static_cast<float>(s.x);
+    const float dy = v->pos.y - static_cast<float>(s.y);
+    const float dz = v->pos.z - static_cast<float>(s.z);
+    if (dx * dx + dy * dy + dz * dz < RefuelRadius * RefuelRadius) return true;
+  }
+  return false;
+}
 
 // Each setting and station that differs between memory and the file, by name.
 std::vector<std::pair<std::string, std::string>> FileDifferences(const std::string& path, bool withSettings) {
@@ -155,7 +200,11 @@ void SoakInvariants::Watch(Sim& sim) {
   };
 }
 
-void SoakInvariants::GameRefuelled(const std::string& vehicle, float litres) { memory_->gameLevels[vehicle] = litres; }
+void SoakInvariants::GameRefuelled(const std::string& vehicle, float litres) {
+  memory_->gameLevels[vehicle] = litres;
+  // The game's level may take fuel out of the tank: a new measure starts.
+  memory_->standing.reset();
+}
 
 void SoakInvariants::SettingsWritable(const Sim& sim, bool writable) {
   if (!writable) return;
@@ -227,11 +276,33 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
   const int64_t cash = static_cast<int64_t>(w.Cash(0)) + w.Cash(1) + w.Cash(2);
   if (memory_->lastCash) memory_->charged += *memory_->lastCash - cash;
   memory_->lastCash = cash;
-  const double unpaid = memory_->owed - static_cast<double>(memory_->charged) - Refuel.unpaidCost;
+  const double owedNow = static_cast<double>(Refuel.unpaidCost[0]) + Refuel.unpaidCost[1] + Refuel.unpaidCost[2];
+  const double unpaid = memory_->owed - static_cast<double>(memory_->charged) - owedNow;
   if (std::fabs(unpaid) > 1.0) {
     return fail("money charged is the price of the fuel added",
                 Number(memory_->owed) + " dollars of fuel, " + std::to_string(memory_->charged) + " charged, " +
-                    Number(Refuel.unpaidCost) + " still owed");
+                    Number(owedNow) + " still owed");
+  }
+
+  // A vehicle standing at a station with refuelling on gains fuel within a few seconds,
+  // unless it is full.
+  ++checks_;
+  // Until the tank takes in a level the game set, its decorator is not what the plug-in reads.
+  if (!IsStandingAtStationToRefuel(w) || memory_->gameLevels.count(w.PlayerVehicle()->name) != 0) {
+    memory_->standing.reset();
+  } else {
+    const Vehicle& v = *w.PlayerVehicle();
+    const float fraction = FloatDecorator(v, FractionDecorator);
+    auto& standing = memory_->standing;
+    if (!standing || standing->vehicle != v.name) standing = Memory::Standing{v.name, sim.Now(), fraction};
+    if (sim.Now() - standing->since >= RefuelWindowMs) {
+      if (!(fraction > standing->fraction)) {
+        return fail("a vehicle standing at a station refuels",
+                    v.name + " at " + Number(fraction) + " after " + Number(standing->fraction) + " " +
+                        std::to_string(sim.Now() - standing->since) + " ms before");
+      }
+      standing = Memory::Standing{v.name, sim.Now(), fraction};
+    }
   }
 
   // The settings file loads back to what is in memory: the stations whenever the

@@ -108,9 +108,16 @@ TEST(EmptyTank, FallsToExactlyZeroWithOneNotification) {
     EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, Empty).size(), 1u);
     ASSERT_EQ(s.world().notifications.size(), 1u);
     EXPECT_EQ(s.world().notifications[0].text, Empty);
-    for (const json& call : CallsWith(s, "DecorSetFloat", 1, Fraction)) {
+    // A tank falling below 0.01 goes to empty at once; one already below burns down.
+    const std::vector<json> writes = CallsWith(s, "DecorSetFloat", 1, Fraction);
+    for (const json& call : writes) {
       const float stored = call["args"][2].get<float>();
-      EXPECT_TRUE(stored == 0.0f || stored >= 0.01f) << stored;
+      if (start >= 0.01f) {
+        EXPECT_TRUE(stored == 0.0f || stored >= 0.01f) << stored;
+      }
+    }
+    if (start < 0.01f) {
+      EXPECT_GT(writes.size(), 2u) << "burnt down over several ticks";
     }
     EXPECT_FALSE(s.world().EngineRunning(s.vehicle("car"))) << "the game stops an engine without fuel";
 

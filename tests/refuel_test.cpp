@@ -166,7 +166,7 @@ TEST(RefuelPayment, ChargesForTheLitresAdded) {
     while (Steps(s) == before) s.RunFrames(1);
     EXPECT_NEAR(Tank(s), c.tankAfter, 1e-5f);
     EXPECT_EQ(Cash(s), c.cashAfter);
-    EXPECT_NEAR(Refuel.unpaidCost, c.unpaidAfter, 1e-4f);
+    EXPECT_NEAR(Refuel.unpaidCost[0], c.unpaidAfter, 1e-4f);
   }
 }
 
@@ -184,7 +184,7 @@ TEST(RefuelPayment, ACheapPriceChargesADollarAboutEvery34thStep) {
   EXPECT_EQ(std::count(steps.begin(), steps.end(), 5000), 33);  // the first 33 steps owe under a dollar
   EXPECT_EQ(steps[33], 4999);
   EXPECT_EQ(steps.back(), 4998);
-  EXPECT_NEAR(Refuel.unpaidCost, 70 * 0.03f - 2.0f, 1e-3f);
+  EXPECT_NEAR(Refuel.unpaidCost[0], 70 * 0.03f - 2.0f, 1e-3f);
 }
 
 TEST(RefuelPayment, TheCharactersOwnCashIsCharged) {
@@ -211,12 +211,12 @@ TEST(RefuelPayment, AnUnreadableCashStatIsChargedLater) {
   while (Steps(s) < before + 10) s.RunFrames(1);
   EXPECT_TRUE(s.Calls("StatSetInt").empty());
   EXPECT_EQ(Cash(s), 5000);
-  EXPECT_NEAR(Refuel.unpaidCost, 30.0f, 1e-3f);
+  EXPECT_NEAR(Refuel.unpaidCost[0], 30.0f, 1e-3f);
   ASSERT_TRUE(s.Apply({{"statReadable", true}}));
   while (Steps(s) < before + 11) s.RunFrames(1);
   ASSERT_EQ(s.Calls("StatSetInt").size(), 1u);
   EXPECT_EQ(Cash(s), 5000 - 33);
-  EXPECT_NEAR(Refuel.unpaidCost, 0.0f, 1e-3f);
+  EXPECT_NEAR(Refuel.unpaidCost[0], 0.0f, 1e-3f);
 }
 
 // The sum is kept in 32 bits; what could not be charged stays owed.
@@ -228,7 +228,7 @@ TEST(RefuelPayment, CashAtItsLowerBoundKeepsTheRestOwed) {
   Arrive(s);
   s.RunFor(200);
   EXPECT_EQ(Cash(s), Min);
-  EXPECT_NEAR(Refuel.unpaidCost, 450.0f - 8.0f, 1e-3f);
+  EXPECT_NEAR(Refuel.unpaidCost[0], 450.0f - 8.0f, 1e-3f);
 }
 
 // A full tank in AUTO runs a step every fuel tick; its note replaces the one before.
@@ -259,3 +259,41 @@ TEST(RefuelClock, FuelTicksRunAcrossTheTickCountsWrap) {
 }
 
 }  // namespace
+
+// A dry tank at the pump with the engine running: each step starts the engine, and the
+// burn that follows must not snap the few litres back to empty. Both tanks fill up, and
+// the money taken is the price of what stayed in the tank.
+TEST(RefuelDryTank, FillsWithTheEngineRunningAndChargesWhatStayed) {
+  for (const char* mode : {"auto", "hold"}) {
+    SCOPED_TRACE(mode);
+    sim::Sim s(sim::LoadScenarioFile(std::string(TANKORA_SCENARIO_DIR "/dry_tank_refills_at_the_pump_") + mode + ".json"));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    const auto& snapshots = s.Snapshots();
+    ASSERT_EQ(snapshots.size(), 4u);
+    for (size_t car = 0; car < 2; ++car) {
+      const json& dry = snapshots[2 * car];
+      const json& after = snapshots[2 * car + 1];
+      const json& tank = after["vehicles"][car];
+      SCOPED_TRACE(tank["name"].get<std::string>());
+      EXPECT_EQ(dry["vehicles"][car]["fuelLevel"].get<float>(), 0.0f);
+      EXPECT_EQ(tank["decorators"][Fraction].get<float>(), 1.0f);
+      EXPECT_TRUE(tank["engine"].get<bool>());
+      const float litres = tank["fuelLevel"].get<float>();
+      const int32_t charged = dry["cash"][0].get<int32_t>() - after["cash"][0].get<int32_t>();
+      EXPECT_NEAR(charged, 10.0f * litres, 1.0f) << "at 10 dollars a litre";
+    }
+    EXPECT_EQ(InFeed(s, "You ran out of fuel."), 0u);
+  }
+}
+
+// What a character owes while the cash can't be read is charged to that character's own
+// cash, not to whoever plays at the next stop.
+TEST(RefuelPayment, FuelOwedStaysWithItsCharacter) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/fuel_owed_stays_with_its_character.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& snapshots = s.Snapshots();
+  ASSERT_EQ(snapshots.size(), 3u);
+  EXPECT_EQ(snapshots[0]["cash"], json({5000, 5000, 5000})) << "12 litres owed by the first character";
+  EXPECT_EQ(snapshots[1]["cash"], json({5000, 5000 - 60, 5000}));
+  EXPECT_EQ(snapshots[2]["cash"], json({5000 - 120 - 60, 5000 - 60, 5000}));
+}

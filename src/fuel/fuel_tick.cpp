@@ -37,13 +37,16 @@ std::string ConsumptionText(float consumption) {
   return std::string("Consumption: ") + number + "%";
 }
 
-// Burns fuel for the time since the last tick; an empty tank says so once, in the
-// tick in which it runs dry.
+// Burns fuel for the time since the last tick. The tank runs dry, and says so once, in
+// the tick in which it falls below 0.01 (or to nothing). A tank already below 0.01, as
+// a dry tank is after its first refuelling steps, burns on normally: snapping it back
+// to empty would undo each step at a pump while the engine runs.
 void Burn(float fraction) {
   const float consumption = ComputeConsumption();
   const float minutes = E12Scale(Config.fuelTime) * MsPerMinute;
   float next = fraction - (consumption * static_cast<float>(Loop.elapsedMs)) / minutes;
-  if (!(next >= EmptyBelow)) {
+  const bool fellBelow = fraction >= EmptyBelow && !(next >= EmptyBelow);
+  if (fellBelow || !(next > 0.0f)) {
     next = 0.0f;
     ReplaceNotification(Fuel.fuelNoteHandle, Config.noteEmpty.c_str());
   }

@@ -34,11 +34,14 @@ float LitresAdded(float fraction, float litres, float capacity) {
   return added > 0.0f ? added : 0.0f;
 }
 
+// The playing character's own amount: what another character left owed waits for
+// that character's next refuelling.
 void Charge(float litres) {
-  Refuel.unpaidCost += E12Scale(Config.gasPrice) * litres;
-  const int32_t whole = SaturatingTruncate(Refuel.unpaidCost);
+  float& owed = Refuel.unpaidCost[static_cast<size_t>(Fuel.characterIndex)];
+  owed += E12Scale(Config.gasPrice) * litres;
+  const int32_t whole = SaturatingTruncate(owed);
   const int64_t charged = -AddCash(-whole);
-  Refuel.unpaidCost -= static_cast<float>(charged);
+  owed -= static_cast<float>(charged);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // Refuelling at a gas station, paid from the character's cash.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+inline constexpr int32_t CharacterCount = 3;
+
 struct RefuelState {
-  // Dollars owed for fuel but not yet charged: the fraction of a dollar left after the
-  // last charge, or the whole amount while the cash stat can't be read or is at its
-  // bound. Carried from one step, station and vehicle to the next.
-  float unpaidCost = 0.0f;
+  // Dollars each playable character owes for fuel but has not yet been charged: the
+  // fraction of a dollar left after the last charge, or the whole amount while the cash
+  // stat can't be read or is at its bound. Carried from one step, station and vehicle
+  // to the next, and charged only to that character's own cash.
+  std::array<float, CharacterCount> unpaidCost = {};
 };
 // Written by RefuelStep; reset by the load-time set-up.
 extern RefuelState Refuel;
