@@ -200,6 +200,53 @@ TEST(LowFuel, TheHighlightFollowsTheNearestStation) {
   EXPECT_EQ(InFeed(far, Low), 1u);
 }
 
+// The game answers 100000.0 when it cannot measure a road distance (the road nodes are
+// not loaded). The highlighted station keeps its flashing marker and route while its
+// answer flips between that and its distance, in every marker mode; the failure is no
+// distance for a station not yet highlighted, and keeps none 5000 m or more away in a
+// straight line.
+TEST(LowFuel, AFailedRoadDistanceKeepsTheHighlight) {
+  const auto failing = [](sim::Sim& s, double metres) { s.world().roadFactor = static_cast<float>(100000.0 / metres); };
+  for (int32_t mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    sim::Sim s(Car("showBlips=" + std::to_string(mode) + "\r\n", "coords00=(0|3000|0)\r\n", true));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    SetTank(s, 0.1f);
+    s.RunFor(SlowTickMs);
+    ASSERT_EQ(Fuel.routeStation, 0);
+    const size_t added = s.Calls("AddBlipForCoord").size();
+    const size_t flashes = s.Calls("SetBlipFlashes").size();
+    for (int i = 0; i < 6; ++i) {
+      if (i % 2 == 0) {
+        failing(s, 3000.0);
+      } else {
+        s.world().roadFactor = 1.25f;
+      }
+      s.RunFor(SlowTickMs);
+      EXPECT_EQ(Fuel.routeStation, 0);
+    }
+    EXPECT_EQ(s.Calls("AddBlipForCoord").size(), added);
+    EXPECT_EQ(s.Calls("SetBlipFlashes").size(), flashes);
+    ASSERT_TRUE(BlipAt(s, 0, 3000));
+    EXPECT_TRUE(BlipAt(s, 0, 3000)->flashes);
+    EXPECT_TRUE(BlipAt(s, 0, 3000)->route);
+
+    // 5000 m away in a straight line: released, failure or not.
+    ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, -2000, 0}}}));
+    failing(s, 5000.0);
+    s.RunFor(SlowTickMs);
+    EXPECT_EQ(Fuel.routeStation, -1);
+  }
+
+  sim::Sim s(Car("", "coords00=(0|3000|0)\r\n", true));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  failing(s, 3000.0);
+  SetTank(s, 0.1f);
+  s.RunFor(SlowTickMs);
+  EXPECT_EQ(Fuel.routeStation, -1);
+  EXPECT_TRUE(Fuel.lowFuelLatch);
+}
+
 // The plug-in's frame loop in the probe, so a test can call a station command between
 // two frames on the script context.
 void LoopFor(sim::Sim& s, uint32_t ms) {

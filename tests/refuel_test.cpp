@@ -62,6 +62,19 @@ TEST(RefuelTrigger, AutoRefuelsAtOnceWithoutHelp) {
   EXPECT_EQ(InFeed(s, "Refueling..."), 1u);
 }
 
+// A car whose position reads as not a number is at no station, however near the
+// truncation to 0 would put it.
+TEST(RefuelTrigger, APositionThatIsNotANumberIsAtNoStation) {
+  sim::Sim s(AtStation(""));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  SetTank(s, 0.5f);
+  s.vehicle("car").pos = {std::numeric_limits<float>::quiet_NaN(), 3.0f, 0.0f};
+  s.RunFor(1000);
+  EXPECT_EQ(Tank(s), 0.5f);
+  EXPECT_EQ(Cash(s), 5000);
+  EXPECT_EQ(Steps(s), 0u);
+}
+
 // Half full at the pump for half a second in ONCE or HOLD: the help text, no fuel yet.
 void WaitAtPump(sim::Sim& s) {
   ASSERT_TRUE(s.Run()) << *s.Error();

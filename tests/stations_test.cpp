@@ -225,6 +225,33 @@ TEST(StationCommands, AFailedWriteKeepsTheChangeForTheSessionAndSaysSo) {
   EXPECT_EQ(s->Calls("DrawNotification").size(), 4u);  // told once per command
 }
 
+// A position that is not a number is near no station: "Create Here" makes and says
+// nothing (no message would be true), "Remove Nearest" finds none; the file and the
+// markers stay as they were.
+TEST(StationCommands, APositionThatIsNotANumberIsNoPlace) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    auto s = Start(Stations("coords00=(3|3|0)\r\n"));
+    const std::string file = test_files::ReadBytes(s->SettingsPath());
+    MovePlayer(*s, axis == 0 ? nan : 0.0f, axis == 1 ? nan : 0.0f, axis == 2 ? nan : 0.0f);
+    int32_t near = -2;
+    OnScript(*s, [&] {
+      near = FindStationNear(13);
+      CreateStationHere();
+    });
+    EXPECT_EQ(near, -1);
+    EXPECT_TRUE(Feed(*s).empty());
+    EXPECT_FALSE(StationTable[1].exists);
+    OnScript(*s, [] { RemoveNearestStation(); });
+    EXPECT_EQ(Feed(*s), std::vector<std::string>{"No gas station found."});
+    EXPECT_TRUE(StationTable[0].exists);
+    EXPECT_EQ(test_files::ReadBytes(s->SettingsPath()), file);
+    EXPECT_EQ(s->Calls("AddBlipForCoord").size(), 1u);
+    EXPECT_TRUE(s->Calls("RemoveBlip").empty());
+  }
+}
+
 // ---- the searches ----
 
 struct NearCase {
@@ -371,6 +398,63 @@ TEST(StationMarkers, AReleasedHighlightLeavesAStaleHandleAlone) {
   EXPECT_TRUE(StationTable[0].exists);
   EXPECT_EQ(Fuel.routeStation, -1);
   EXPECT_FALSE(s->world().blips.begin()->second.flashes);
+}
+
+}  // namespace
+
+namespace {
+
+// A file that refused the session's last save is behind memory: switching Mod off and
+// on keeps the station created and the fuel time changed in the menu, and the file is
+// left as it was.
+TEST(StationMarkers, SwitchingOnAfterAFailedSaveKeepsTheSession) {
+  const sim::Scenario scenario = sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/settings_read_only_session_kept.json");
+  sim::Sim s(scenario);
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& snapshots = s.Snapshots();
+  ASSERT_EQ(snapshots.size(), 4u);
+  EXPECT_EQ(snapshots[1]["blips"].size(), 0u) << "switched off";
+  for (size_t i : {2u, 3u}) {
+    ASSERT_EQ(snapshots[i]["blips"].size(), 1u) << snapshots[i]["snapshot"];
+    EXPECT_EQ(snapshots[i]["blips"][0]["pos"], json({120.0, 40.0, 0.0}));
+  }
+  const std::string timeline = s.Timeline();
+  const size_t on = timeline.find("menu \"Mod\": [OFF] -> [ON]");
+  ASSERT_NE(on, std::string::npos) << timeline;
+  EXPECT_NE(timeline.find("menu row \"Fuel Time\" 5.6min", on), std::string::npos) << timeline;
+  EXPECT_EQ(s.SettingsBytes(), "[GENERAL]\r\nfuelTime=8\r\n");
+}
+
+// Once the file takes the saves again (the settings, and each station entry that
+// failed), switching on reads it as before.
+TEST(StationMarkers, SwitchingOnReadsTheFileAgainOnceItTakesTheSaves) {
+  auto s = Start(Stations(""), {50, 0, 0});
+  const std::string file = test_files::ReadBytes(s->SettingsPath());
+  fs::remove(s->SettingsPath());
+  fs::create_directories(s->SettingsPath() / "in the way");
+  OnScript(*s, [] {
+    CreateStationHere();
+    Config.fuelTime = 10;
+    SaveSettings();
+    SetActive(false);
+    SetActive(true);
+  });
+  EXPECT_TRUE(StationTable[0].exists);
+  EXPECT_EQ(Config.fuelTime, 10);
+
+  fs::remove_all(s->SettingsPath());
+  test_files::WriteBytes(s->SettingsPath(), file);
+  OnScript(*s, [] {
+    SaveSettings();  // the settings are saved; station 0's entry still is not
+    SetActive(true);
+  });
+  EXPECT_TRUE(StationTable[0].exists);
+  OnScript(*s, [] {
+    RemoveNearestStation();  // written: the file and memory agree again
+    Config.fuelTime = 11;
+    SetActive(true);
+  });
+  EXPECT_EQ(Config.fuelTime, 10) << "read from the file";
 }
 
 }  // namespace

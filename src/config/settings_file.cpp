@@ -2,6 +2,7 @@
 // loading and saving the settings record row by row from its tables.
 #include "config/settings_file.h"
 
+#include <bitset>
 #include <string_view>
 
 #include "config/settings.h"
@@ -13,10 +14,13 @@
 
 namespace {
 
-// The plug-in's folder, found on first use. Forgotten by ResetSettingsFile.
+// The plug-in's folder, found on first use, and what of memory the file lacks since a
+// save failed. Forgotten by ResetSettingsFile.
 struct SettingsFileState {
   std::string directory;
   bool isDirectoryKnown = false;
+  bool isSettingsBehind = false;               // the last SaveSettings failed
+  std::bitset<StationCount> stationsBehind;    // the last write of the entry failed
 };
 SettingsFileState SettingsFile = {};
 
@@ -30,6 +34,12 @@ void LoadIntRows(const char* path, std::string_view section) {
 }  // namespace
 
 void ResetSettingsFile() { SettingsFile = {}; }
+
+void NoteStationSaved(int32_t index, bool isSaved) {
+  if (index >= 0 && index < StationCount) SettingsFile.stationsBehind[static_cast<size_t>(index)] = !isSaved;
+}
+
+bool IsFileBehind() { return SettingsFile.isSettingsBehind || SettingsFile.stationsBehind.any(); }
 
 // The module's whole name, however long, so the folder is always the plug-in's own;
 // both separators count, since the Linux host gives '/' paths.
@@ -81,6 +91,7 @@ bool SaveSettings() {
     if (!row.saved) continue;
     if (!WriteIniInt(path.c_str(), row.section, row.key, Config.*row.field, ";")) isSaved = false;
   }
+  SettingsFile.isSettingsBehind = !isSaved;
   if (!isSaved) ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
   return isSaved;
 }

@@ -31,3 +31,8 @@ void LoadSettings();
 bool SaveSettings();
 // Settings, marker name, menu descriptions and the station list.
 void LoadAll();
+// Records whether the write of a station's entry reached the file.
+void NoteStationSaved(int32_t index, bool isSaved);
+// The file lacks what memory holds: this session's last SaveSettings, or the last write
+// of some station's entry, failed.
+bool IsFileBehind();

@@ -67,7 +67,8 @@ void ClearRecord(GasStation& station) {
 
 // A write that did not reach the file: the change stays for this session, and the
 // player learns that it won't outlive it.
-void TellIfNotSaved(bool isSaved) {
+void TellIfNotSaved(int32_t index, bool isSaved) {
+  NoteStationSaved(index, isSaved);
   if (!isSaved) ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
 }
 
@@ -142,12 +143,14 @@ bool ClearStationEntry(int32_t index) {
   return WriteIniString(path.c_str(), SectionStations, StationKey(index).c_str(), "");
 }
 
-void SetStationHere(GasStation& station, GameHandle ped) {
+bool SetStationHere(GasStation& station, GameHandle ped) {
   const GameVector p = GetEntityCoords(ped, false);
+  if (!IsNumberPosition(p)) return false;
   station.x = SaturatingTruncate(p.x);
   station.y = SaturatingTruncate(p.y);
   station.z = SaturatingTruncate(p.z);
   station.exists = true;
+  return true;
 }
 
 // The ped is asked for at the command: the commands also run while the plug-in is off,
@@ -164,16 +167,19 @@ void CreateStationHere() {
     ReplaceNotification(Fuel.stationNoteHandle, AlreadyExistsText);
     return;
   }
+  // A position that is not a number is no place: no station, and none of the messages
+  // would be true.
+  GasStation here;
+  if (!SetStationHere(here, ped)) return;
   ReplaceNotification(Fuel.stationNoteHandle, CreatedText);
   GasStation& station = StationTable[n];
-  station = {};
-  SetStationHere(station, ped);
+  station = here;
   station.enabled = true;
   // A highlight still naming this freed index would hide the new station from the
   // next slow tick's highlight.
   if (Fuel.routeStation == n) Fuel.routeStation = -1;
   if (Config.showBlips != 0) CreateStationBlip(station);
-  TellIfNotSaved(SaveStation(station, n));
+  TellIfNotSaved(n, SaveStation(station, n));
 }
 
 void RemoveNearestStation() {
@@ -187,5 +193,5 @@ void RemoveNearestStation() {
   station.enabled = false;
   RemoveStationBlip(station);
   station.exists = false;
-  TellIfNotSaved(ClearStationEntry(i));
+  TellIfNotSaved(i, ClearStationEntry(i));
 }

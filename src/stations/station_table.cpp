@@ -2,6 +2,7 @@
 // nearest by road, and switching the station layer on and off with the plug-in.
 #include "stations/station_table.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -21,6 +22,9 @@ constexpr int32_t RouteColour = 4;
 constexpr const char* TextEntry = "STRING";
 constexpr float RoadDistanceBound = 5000.0f;  // metres
 constexpr int32_t RoadDistanceBoundMetres = 5000;
+// The game's road distance when the road nodes between the points are not loaded (far
+// from the player): no answer, not a distance.
+constexpr float RoadDistanceFailed = 100000.0f;
 
 bool IsSearched(const GasStation& station) { return station.exists && station.enabled; }
 
@@ -29,12 +33,23 @@ struct WholeMetres {
   int64_t x, y, z;
 };
 
-WholeMetres PositionInMetres(GameHandle ped) {
+// None when a coordinate is not a number: such a position is at no station.
+std::optional<WholeMetres> PositionInMetres(GameHandle ped) {
   const GameVector p = GetEntityCoords(ped, false);
-  return {SaturatingTruncate(p.x), SaturatingTruncate(p.y), SaturatingTruncate(p.z)};
+  if (!IsNumberPosition(p)) return std::nullopt;
+  return WholeMetres{SaturatingTruncate(p.x), SaturatingTruncate(p.y), SaturatingTruncate(p.z)};
+}
+
+float StraightDistance(const GameVector& p, const GasStation& station) {
+  const double dx = static_cast<double>(station.x) - p.x;
+  const double dy = static_cast<double>(station.y) - p.y;
+  const double dz = static_cast<double>(station.z) - p.z;
+  return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
 }  // namespace
+
+bool IsNumberPosition(const GameVector& p) { return !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z); }
 
 void ResetStationTable() {
   StationTable = {};
@@ -86,11 +101,16 @@ int32_t FindStationNearPed(GameHandle ped, int32_t radius) {
   const int64_t r = radius;
   int64_t best = r * r;
   int32_t result = -1;
-  std::optional<WholeMetres> player;  // read once, and only when a station needs it
+  bool isPlayerRead = false;  // once, and only when a station needs it
+  std::optional<WholeMetres> player;
   for (int32_t i = 0; i < StationCount; ++i) {
     const GasStation& station = StationTable[i];
     if (!IsSearched(station)) continue;
-    if (!player) player = PositionInMetres(ped);
+    if (!isPlayerRead) {
+      player = PositionInMetres(ped);
+      isPlayerRead = true;
+    }
+    if (!player) return -1;
     const int64_t dx = station.x - player->x;
     const int64_t dy = station.y - player->y;
     const int64_t dz = station.z - player->z;
@@ -107,18 +127,27 @@ int32_t FindStationNearPed(GameHandle ped, int32_t radius) {
 int32_t FindStationNear(int32_t radius) { return FindStationNearPed(Fuel.playerPed, radius); }
 
 // A road distance that is NaN or not below 5000 m never counts; the rest are compared
-// in whole metres, so ties go to the lower index.
+// in whole metres, so ties go to the lower index. The game's failure answer is no answer
+// this time: the station already highlighted keeps its highlight while it lies within
+// 5000 m in a straight line, so that a route at the edge of the loaded roads does not
+// flicker.
 int32_t FindNearestStation() {
   int32_t best = RoadDistanceBoundMetres;
   int32_t result = -1;
+  bool isHighlightKept = false;
   std::optional<GameVector> player;
   for (int32_t i = 0; i < StationCount; ++i) {
     const GasStation& station = StationTable[i];
     if (!IsSearched(station)) continue;
     if (!player) player = GetEntityCoords(Fuel.playerPed, false);
+    if (!IsNumberPosition(*player)) return -1;
     const float distance =
         TravelDistanceBetweenPoints(player->x, player->y, player->z, static_cast<float>(station.x),
                                     static_cast<float>(station.y), static_cast<float>(station.z));
+    if (distance == RoadDistanceFailed) {
+      if (i == Fuel.routeStation && StraightDistance(*player, station) < RoadDistanceBound) isHighlightKept = true;
+      continue;
+    }
     if (!(distance < RoadDistanceBound)) continue;
     const int32_t metres = SaturatingTruncate(distance);
     if (metres < best) {
@@ -126,12 +155,14 @@ int32_t FindNearestStation() {
       result = i;
     }
   }
-  return result;
+  return isHighlightKept ? Fuel.routeStation : result;
 }
 
+// A file that did not take this session's last save is behind memory: reading it again
+// would lose the settings and stations the player kept for the session.
 void SetActive(bool active) {
   if (active) {
-    LoadAll();
+    if (!IsFileBehind()) LoadAll();
     Config.isActive = 1;
   } else {
     Fuel.routeStation = -1;

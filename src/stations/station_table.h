@@ -41,15 +41,20 @@ void RemoveStationBlip(GasStation& station);
 // Flashing and route on the station's marker (created first when highlighting).
 void SetStationRoute(GasStation& station, bool highlight, bool route);
 
+// False when a coordinate is NaN: such a position is at no station and near none.
+bool IsNumberPosition(const GameVector& p);
+
 // The enabled station within radius metres of the player (squared whole-metre
 // distance below radius squared), lowest index on a tie, or -1.
 int32_t FindStationNear(int32_t radius);
 // The same around the given ped (the station commands pass the player's ped of the moment).
 int32_t FindStationNearPed(GameHandle ped, int32_t radius);
-// The enabled station nearest by road within 5000 m, or -1.
+// The enabled station nearest by road within 5000 m, or -1; the highlighted station when
+// the game could not answer for it this time.
 int32_t FindNearestStation();
 
-// Switches the plug-in on (reloading the settings file and the station list) or off.
+// Switches the plug-in on (reloading the settings file and the station list, unless a
+// save failed in this session) or off.
 void SetActive(bool active);
 
 // "coords00" .. "coords99".
@@ -76,7 +81,8 @@ std::string StationEntryText(const GasStation& station);
 bool SaveStation(const GasStation& station, int32_t index);
 bool ClearStationEntry(int32_t index);
 // The ped's position in whole metres, truncated toward zero (saturating); sets exists.
-void SetStationHere(GasStation& station, GameHandle ped);
+// False, the record untouched, when the position is not a number.
+bool SetStationHere(GasStation& station, GameHandle ped);
 // The menu's "Create Here" and "Remove Nearest".
 void CreateStationHere();
 void RemoveNearestStation();
