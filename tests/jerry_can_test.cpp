@@ -344,13 +344,13 @@ TEST(JerryCanPour, EndsAtOnceWhenTheVehicleFoundDoesNotTakeTheCan) {
 }
 
 // Without its own set-up the nearer vehicle's capacity would read 0, and each interval
-// would add infinity.
+// would add infinity. It stands between the player and the car, so the player faces it.
 TEST(JerryCanPour, ANearerVehicleNeverSetUpIsSetUpAndFilled) {
   sim::Sim s(CanScenario({{"engine", false}}, json::object(), 100));
   ASSERT_TRUE(s.Run()) << *s.Error();
   SetTank(s, "car", 1, 64.25f, 0.3f);
   s.RunFor(1600);
-  ASSERT_TRUE(s.Apply({{"spawn", {{"name", "van"}, {"pos", {0, -4, 0}}, {"fuelLevel", 50}}}}));
+  ASSERT_TRUE(s.Apply({{"spawn", {{"name", "van"}, {"pos", {0, -1, 0}}, {"fuelLevel", 50}}}}));
   HoldAndPour(s);
 
   EXPECT_EQ(s.Decorator("van", State), sim::DecorValue(1));
@@ -421,6 +421,44 @@ TEST(JerryCanStory, WalkToTheEmptyCarAndPour) {
   const int32_t used = Can - poured["player"]["jerryCanAmmo"].get<int32_t>();
   EXPECT_GE(used, 1200);
   EXPECT_NEAR(litres, used / 50 * 0.225f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+// The help armed before Mod was switched off does not outlive it: switched on again with
+// the context input held, the can put away and the player turned from the car, no pour
+// starts (nor does one start with the menu open).
+TEST(JerryCanPour, NoPourAfterSwitchingOnWithoutTheCanInHand) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/jerry_can_mod_off_and_on.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& snapshots = s.Snapshots();
+  ASSERT_EQ(snapshots.size(), 2u);
+  EXPECT_TRUE(s.world().animations.empty());
+  EXPECT_TRUE(s.Calls("RequestAnimDict").empty());
+  EXPECT_EQ(snapshots[1]["vehicles"][0]["decorators"][Fraction], snapshots[0]["vehicles"][0]["decorators"][Fraction]);
+  EXPECT_EQ(snapshots[1]["player"]["jerryCanAmmo"], Can);
+}
+
+// Within a slow tick of the help: the can put away, or the player turned from the car,
+// and the input pressed. The pour tests both at its start, as the help does.
+TEST(JerryCanPour, StartsOnlyWithTheCanInHandFacingTheVehicle) {
+  for (bool turned : {false, true}) {
+    SCOPED_TRACE(turned);
+    sim::Sim s(CanScenario({{"fuelLevel", 60.0}}, {{"frameMs", FrameMs}}));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    while (!HelpShown(s)) s.RunFrames(1);
+    if (turned) {
+      ASSERT_TRUE(s.Apply({{"move", "player"}, {"heading", 180}}));
+    } else {
+      ASSERT_TRUE(s.Apply({{"weapon", "none"}}));
+    }
+    HoldAndPour(s);
+    EXPECT_TRUE(Clips(s, "fire_intro").empty());
+    EXPECT_FALSE(Played(s, "fire"));
+    EXPECT_EQ(CanContent(s), Can);
+  }
 }
 
 }  // namespace

@@ -291,9 +291,10 @@ TEST(MenuDrawing, EachTextIsOneFullTextCommandAndTheScreenIsReadOncePerFrame) {
   EXPECT_EQ(ops, (std::vector<std::string>{"SetTextFont", "SetTextScale", "SetTextColour", "SetTextCentre",
                                            "SetTextDropShadow", "SetTextEdge", "SetTextEntry",
                                            "AddTextComponentString", "DrawText"}));
-  // The 18 controls, in order, in every page frame.
+  // The 19 controls, in order, in every page frame: 200 too, so that Esc, back in the
+  // menu, does not open the game's pause menu.
   EXPECT_EQ(s.world().lastFrame.disabledControls,
-            (std::vector<int32_t>{21, 114, 73, 199, 24, 257, 263, 264, 140, 141, 142, 80, 27, 85, 119, 19, 74, 48}));
+            (std::vector<int32_t>{21, 114, 73, 199, 200, 24, 257, 263, 264, 140, 141, 142, 80, 27, 85, 119, 19, 74, 48}));
 }
 
 TEST(MenuDrawing, PanelOnlyForRowsWithADescription) {
@@ -711,6 +712,30 @@ TEST(MenuTimeline, ReadsLikeTheScreen) {
   }
   EXPECT_EQ(s.world().blips.size(), 1u);
   EXPECT_NE(s.SettingsBytes().value_or("").find("coords00="), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Closed with its own key held longer than the grace after it returns (300 ms) or than
+// a hold (450 ms), the menu neither opens again nor toggles the bar; a tap once the key
+// was up opens it.
+TEST(MenuOpening, ClosingWithTheMenuKeyNeitherReopensNorTogglesTheBar) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/menu_key_closes_the_menu.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const std::string timeline = s.Timeline();
+  EXPECT_EQ(Count(timeline, "menu opened"), 3u) << timeline;
+  EXPECT_EQ(Count(timeline, "menu closed"), 2u) << timeline;
+  EXPECT_EQ(Count(timeline, "fuel bar hidden"), 0u) << timeline;
+  EXPECT_TRUE(Loop.menuOpen);
+  EXPECT_EQ(Config.isBarDisplayed, 1);
 }
 
 }  // namespace

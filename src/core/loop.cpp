@@ -27,6 +27,7 @@ struct MenuKeyWatch {
   bool pressed = false;
   bool holdFired = false;
   uint32_t pressTime = 0;
+  bool isWaitingForRelease = false;  // the menu returned; the key counts once seen up
 };
 
 void RunMenu() {
@@ -42,9 +43,16 @@ void RunMenu() {
   }
 }
 
+// A press that closed the menu (every function key is back there) may outlast the
+// grace: until the key has been seen up it neither opens the menu nor toggles the bar.
 void WatchMenuKey(MenuKeyWatch& watch) {
   const uint32_t vk = static_cast<uint32_t>(Config.menuKey) + FirstFunctionKey;
-  if (vk < KeyCodeCount && IsKeyDown(vk)) {
+  const bool isDown = vk < KeyCodeCount && IsKeyDown(vk);
+  if (watch.isWaitingForRelease) {
+    if (!isDown) watch.isWaitingForRelease = false;
+    return;
+  }
+  if (isDown) {
     if (!watch.pressed) {
       watch = {true, false, TickCount()};
     } else if (!watch.holdFired && TickCount() - watch.pressTime > HoldMs) {
@@ -54,8 +62,11 @@ void WatchMenuKey(MenuKeyWatch& watch) {
     return;
   }
   if (watch.pressed) {
-    if (!watch.holdFired) RunMenu();
     watch.pressed = false;
+    if (!watch.holdFired) {
+      RunMenu();
+      watch.isWaitingForRelease = true;
+    }
   }
 }
 

@@ -162,8 +162,10 @@ void JerryCanRefuel() {
   pour.vehicle = FindClosestVehicle(p.x, p.y, p.z, PourRadius);
   // The wider search may find another vehicle than the one the help was offered
   // for, or none: nothing is read from or written to it unless it takes the can.
-  // The help goes too, else the fuel tick would start again while the input is held.
-  if (!TakesTheCan(pour.vehicle)) {
+  // The help, armed up to a slow tick ago, may be stale: the pour starts only with the
+  // can in hand and the player facing the vehicle, as the help is offered. Otherwise
+  // the help goes too, else the fuel tick would start again while the input is held.
+  if (!TakesTheCan(pour.vehicle) || !HoldsJerryCan() || !FacesVehicle(p, pour.vehicle)) {
     Fuel.jerryCanHelpVisible = false;
     return;
   }

@@ -166,6 +166,9 @@ void SetActive(bool active) {
     Config.isActive = 1;
   } else {
     Fuel.routeStation = -1;
+    // Armed before the switch off, the help would start a pour at the first fuel tick
+    // after switching on, whatever the player holds or faces by then.
+    Fuel.jerryCanHelpVisible = false;
   }
   for (GasStation& station : StationTable) {
     if (!station.exists) continue;

@@ -72,9 +72,10 @@ constexpr int32_t ControlRight = 175;
 constexpr int32_t ControlSelect = 201;
 constexpr int32_t ControlBack = 202;
 
-constexpr std::array<int32_t, 18> DisabledControls = {21,  114, 73, 199, 24, 257, 263, 264, 140,
-                                                      141, 142, 80, 27,  85, 119, 19,  74,  48};
-static_assert(DisabledControls.size() == 18);
+// 199 and 200 are the pause menu's: back is the frontend cancel (Esc too), which must not
+// also pause the game.
+constexpr std::array<int32_t, 19> DisabledControls = {21,  114, 73, 199, 200, 24, 257, 263, 264, 140,
+                                                      141, 142, 80, 27,  85,  119, 19, 74,  48};
 
 void DrawMenuText(const ScreenSize& screen, std::string_view text, float x, float y, int32_t font, float scaleBase,
                   const Colour& colour) {
