@@ -3,7 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <fstream>
+#include <utility>
 #include <iostream>
 #include <random>
 
@@ -63,6 +65,11 @@ int RunCli(int argc, char** argv) {
                  "write the pictures of screenshot and map steps into DIR; default: the trace's folder, else the "
                  "current one")
       ->type_name("DIR");
+  std::string chartPath;
+  app.add_option("--chart", chartPath,
+                 "at the end of the run (also one stopped by an error), draw its fuel chart into FILE (PNG):\n"
+                 "each vehicle's litres and the cash over the seconds, with the moments that matter marked")
+      ->type_name("FILE");
   app.add_flag("-q,--quiet", quiet, "do not print the timeline");
   app.add_flag("--keep", keep,
                "keep the temporary plug-in folder (and the settings file in it) and print its path; without it the\n"
@@ -110,9 +117,11 @@ int RunCli(int argc, char** argv) {
   if (settings->parsed()) return RunSettingsCheck(check, std::cout, std::cerr);
   if (soakCommand->parsed()) return RunSoakCommand(soak, isRandomSeed);
 
-  if (!picturesDir.empty() && !PicturesAvailable()) {
-    std::cerr << "tankora-sim: --screenshots: this build of tankora-sim draws no pictures (the Linux build does)\n";
-    return 2;
+  for (const auto& [option, value] : {std::pair{"--screenshots", &picturesDir}, std::pair{"--chart", &chartPath}}) {
+    if (!value->empty() && !PicturesAvailable()) {
+      std::cerr << "tankora-sim: " << option << ": this build of tankora-sim draws no pictures (the Linux build does)\n";
+      return 2;
+    }
   }
   try {
     Scenario scenario = scenarioPath.empty() ? ParseScenarioText(DefaultScenarioText(), "built-in scenario")
@@ -140,6 +149,14 @@ int RunCli(int argc, char** argv) {
     }
     sim.Run();
     sim.Unload();
+    if (!chartPath.empty()) {
+      try {
+        sim.WriteChart(std::filesystem::path(chartPath).stem().string(), chartPath);
+      } catch (const std::exception& e) {
+        std::cerr << "tankora-sim: --chart: " << e.what() << "\n";
+        if (!sim.Error()) return 1;
+      }
+    }
     if (sim.Error()) {
       std::cerr << "tankora-sim: error: " << *sim.Error() << "\n";
       return 1;

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuel_chart.h"
 #include "menu_timeline.h"
 #include "ops_table.h"
 #include "pour_report.h"
@@ -72,6 +73,9 @@ class Host {
   nlohmann::json Snapshot(const std::string& label) const;
   std::string SnapshotLine(const std::string& label) const;
   std::string Timeline() const;
+  const FuelChart& Chart() const { return chart_; }
+  // The chart of the run so far, headed by name and the time (host_pictures.cpp).
+  void WriteChart(const std::string& name, const std::filesystem::path& file) const;
   World& world() { return *world_; }
   const World& world() const { return *world_; }
   Vehicle& SpawnVehicle(const VehicleSpec& wanted);
@@ -212,6 +216,7 @@ class Host {
   uint32_t lastFuelReport_ = 0;
   std::string reportedFuel_;
   PourReport pourReport_;
+  FuelChart chart_;
 };
 
 // The host the plug-in's calls go to; one at a time.

@@ -1,6 +1,6 @@
 // The picture steps: "screenshot" writes NAME.png of the frame just drawn, "map" a
-// map of the world now. Both builds of the host run them alike; only a host with
-// pictures (Linux) writes the files.
+// map of the world now, "chart" the fuel chart of the run so far. Both builds of the
+// host run them alike; only a host with pictures (Linux) writes the files.
 #include <cstdio>
 #include <stdexcept>
 
@@ -21,7 +21,18 @@ std::filesystem::path PictureFolder(const SimOptions& options) {
   return ".";
 }
 
+// " at 12.3 s", the time since the run's start.
+std::string TimeSuffix(uint32_t ms) {
+  char time[32];
+  std::snprintf(time, sizeof time, " at %u.%u s", ms / 1000, ms % 1000 / 100);
+  return time;
+}
+
 }  // namespace
+
+void Host::WriteChart(const std::string& name, const std::filesystem::path& file) const {
+  WriteChartPicture(chart_, name + TimeSuffix(chart_.LastMs()), file);
+}
 
 void Host::TakePicture(const std::string& kind, const nlohmann::json& step) {
   const std::string name = step.at(kind).get<std::string>();
@@ -38,11 +49,11 @@ void Host::TakePicture(const std::string& kind, const nlohmann::json& step) {
   const std::filesystem::path file = folder / (name.ends_with(".png") ? name : name + ".png");
   if (screen) {
     WriteScreenPicture(*world_, file);
+  } else if (kind == "chart") {
+    WriteChart(name, file);
   } else {
-    const uint32_t ms = now_ - scenario_.startTick;
-    char time[32];
-    std::snprintf(time, sizeof time, " at %u.%u s", ms / 1000, ms % 1000 / 100);
-    WriteMapPicture(*world_, name + time, file, step.contains("reach") ? step["reach"].get<double>() : 0.0);
+    WriteMapPicture(*world_, name + TimeSuffix(now_ - scenario_.startTick), file,
+                    step.contains("reach") ? step["reach"].get<double>() : 0.0);
   }
 }
 

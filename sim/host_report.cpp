@@ -279,6 +279,7 @@ void Host::NoteWorldChanges() {
   }
 
   if (auto pour = pourReport_.FrameEnded(w, now_)) Note(*pour);
+  chart_.FrameEnded(w, now_ - scenario_.startTick, menuTimeline_.IsOpen());
 }
 
 }  // namespace sim

@@ -193,7 +193,7 @@ void Host::RunStep(const nlohmann::json& step) {
     std::string line = SnapshotLine(value.get<std::string>());
     snapshots_.push_back(nlohmann::json::parse(line));
     WriteTraceLine(std::move(line));
-  } else if (verb == "screenshot" || verb == "map") {
+  } else if (verb == "screenshot" || verb == "map" || verb == "chart") {
     TakePicture(verb, step);
   } else if (verb == "spawn") {
     VehicleSpec wanted = ParseScenario(nlohmann::json{{"vehicles", nlohmann::json::array({value})}}, scenario_.source)

@@ -22,6 +22,8 @@ class MenuTimeline {
 
   // At the end of every frame, with what the frame drew.
   void Observe(const World& w, uint32_t now, const SettingsFn& settings, const NoteFn& note);
+  // Whether the menu was on screen at the last frame observed.
+  bool IsOpen() const { return !pages_.empty(); }
 
  private:
   struct Row {

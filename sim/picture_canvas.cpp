@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <initializer_list>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -309,6 +310,15 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double rad
   cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
   cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
   cairo_close_path(cr);
+}
+
+double NiceLength(double limit) {
+  double power = 1;
+  while (power * 10 <= limit) power *= 10;
+  while (power > limit && power > 1e-3) power /= 10;
+  for (double f : {5.0, 2.0, 1.0})
+    if (f * power <= limit) return f * power;
+  return power;
 }
 
 }  // namespace sim::picture

@@ -98,4 +98,8 @@ void DrawLayout(cairo_t* cr, const TextLayout& layout, double left, double top, 
 
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius);
 
+// 1, 2 or 5 times a power of ten, the largest not above limit (a scale bar's length,
+// an axis' step).
+double NiceLength(double limit);
+
 }  // namespace sim::picture

@@ -44,16 +44,6 @@ Rgba RouteColour(int32_t number) {
 
 bool FinitePos(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// 1, 2 or 5 times a power of ten, the largest not above limit (metres).
-double NiceLength(double limit) {
-  double power = 1;
-  while (power * 10 <= limit) power *= 10;
-  while (power > limit && power > 1e-3) power /= 10;
-  for (double f : {5.0, 2.0, 1.0})
-    if (f * power <= limit) return f * power;
-  return power;
-}
-
 void Text(cairo_t* cr, const std::string& text, double x, double top, double size, const Rgba& colour,
           bool bold = false) {
   const TextLayout layout = LayOut(cr, bold ? "~h~" + text : text, 0, size, colour);

@@ -1,12 +1,14 @@
 // Pictures of the model game as PNG files: the screen of the frame just drawn, as the
-// player would see it, and a top-down map of the world around the player. Drawn with
-// cairo on Linux; the Windows build of the host has none (PicturesAvailable is false).
+// player would see it, a top-down map of the world around the player, and the fuel
+// chart of the run so far. Drawn with cairo on Linux; the Windows build of the host
+// has none (PicturesAvailable is false).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "fuel_chart.h"
 #include "world.h"
 
 namespace sim {
@@ -22,6 +24,10 @@ void WriteScreenPicture(const World& world, const std::filesystem::path& file);
 // legend headed by title; reach as for ChooseMapView. Throws std::runtime_error as above.
 void WriteMapPicture(const World& world, const std::string& title, const std::filesystem::path& file,
                      double reach = 0);
+
+// The chart: each vehicle's litres and the characters' cash over the run's seconds,
+// with its moments marked; headed by title. Throws std::runtime_error as above.
+void WriteChartPicture(const FuelChart& chart, const std::string& title, const std::filesystem::path& file);
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
@@ -48,5 +54,35 @@ inline constexpr double MapFlashRingRadius = 19;  // pixels from a station's pos
 MapView ChooseMapView(const World& world, double reach = 0);
 // A world position's pixel (x right, y down) in the picture.
 void MapPixel(const MapView& view, const Vec3& pos, double& x, double& y);
+
+// The chart's colours: a line per vehicle (in the order they got a tank; the palette
+// repeats), the cash lines, bands behind the lines for moments with a length and
+// upright marks for the others.
+inline constexpr Rgb ChartBackdrop = {28, 31, 36};
+inline constexpr Rgb ChartPlotArea = {38, 42, 48};
+inline constexpr Rgb ChartVehicleColours[] = {{80, 170, 255}, {255, 120, 200}, {170, 230, 90}, {250, 250, 250}};
+inline constexpr Rgb ChartCashColours[] = {{230, 200, 90}, {120, 220, 210}, {250, 140, 90}};
+inline constexpr Rgb ChartRefuellingBand = {36, 86, 56};
+inline constexpr Rgb ChartPourBand = {96, 64, 36};
+inline constexpr Rgb ChartMenuBand = {64, 58, 104};
+inline constexpr Rgb ChartLowFuelMark = {255, 190, 40};
+inline constexpr Rgb ChartEmptyMark = {235, 60, 60};
+
+// Where the chart puts the run: seconds along both plots, litres up the upper one and
+// cash up the lower one.
+struct ChartView {
+  int width = 0, height = 0;
+  double left = 0, right = 0;              // the plots' x extent, pixels
+  double litresTop = 0, litresBottom = 0;  // pixels
+  double cashTop = 0, cashBottom = 0;
+  double seconds = 1;                      // the x axis runs from 0 to this
+  double litresMax = 1;                    // the litres axis from 0 to this
+  double cashMin = 0, cashMax = 1;
+  double secondsStep = 1, litresStep = 1, cashStep = 1;  // between the axes' numbers
+};
+ChartView ChooseChartView(const FuelChart& chart);
+double ChartX(const ChartView& view, double seconds);
+double ChartLitresY(const ChartView& view, double litres);
+double ChartCashY(const ChartView& view, double cash);
 
 }  // namespace sim

@@ -169,6 +169,9 @@ const std::vector<Verb>& Verbs() {
       {"map", Kind::Text, {{"reach", Kind::Number, false}},
        "{\"map\": name, \"reach\": m}  writes name.png: a map of stations, route and vehicles, reach metres\n"
        "      from the player to its edges (default: every marker and vehicle shown; Linux host only)"},
+      {"chart", Kind::Text, {},
+       "{\"chart\": name}  writes name.png: the run so far, each vehicle's litres and the cash over the\n"
+       "      seconds, low fuel, refuelling, empty tanks, pours and the menu marked (Linux host only)"},
       {"spawn", Kind::Object, {}, "{\"spawn\": {vehicle fields}}  a new vehicle (takes a free pool slot)"},
       {"remove", Kind::Text, {}, "{\"remove\": name}  the game deletes the vehicle and frees its slot"},
   };
@@ -286,7 +289,7 @@ void ValidateStep(const json& step, std::set<std::string>& names, const std::str
   if (v == "aspect" && !(value.get<double>() > 0.0)) Refuse(where, "\"aspect\" must be above 0");
   if (v == "map" && step.contains("reach") && !(step["reach"].get<double>() >= 1.0 && step["reach"].get<double>() <= 1e7))
     Refuse(where, "\"reach\" must be 1 to 10000000 metres");
-  if ((v == "screenshot" || v == "map") && !IsPlainFileName(value.get<std::string>()))
+  if ((v == "screenshot" || v == "map" || v == "chart") && !IsPlainFileName(value.get<std::string>()))
     Refuse(where, "\"" + v + "\" takes a plain file name, such as \"driving\"");
   if (v == "remove") names.erase(value.get<std::string>());
   if (v == "spawn") {
@@ -523,7 +526,8 @@ const char* DefaultScenarioText() {
     {"control": 51, "down": false},
     {"wait": 2500},
     {"snapshot": "poured"},
-    {"screenshot": "poured"}
+    {"screenshot": "poured"},
+    {"chart": "fuel-chart"}
   ]
 })";
 }

@@ -55,6 +55,8 @@ std::vector<nlohmann::json> Sim::Calls(const std::string& op) const {
 const std::vector<nlohmann::json>& Sim::Snapshots() const { return host_->Snapshots(); }
 nlohmann::json Sim::Snapshot(const std::string& label) const { return host_->Snapshot(label); }
 std::string Sim::Timeline() const { return host_->Timeline(); }
+const FuelChart& Sim::Chart() const { return host_->Chart(); }
+void Sim::WriteChart(const std::string& name, const std::filesystem::path& file) const { host_->WriteChart(name, file); }
 World& Sim::world() { return host_->world(); }
 const World& Sim::world() const { return host_->world(); }
 

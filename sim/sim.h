@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuel_chart.h"
 #include "scenario.h"
 #include "world.h"
 
@@ -44,7 +45,7 @@ struct SimOptions {
   std::string traceFile;                // also write the trace here (JSON lines)
   bool keepTrace = true;                // keep trace lines in memory for Trace()/Calls()
   bool keepPluginDir = false;           // keep a temporary plug-in folder after the run
-  std::string picturesDir;  // screenshot and map steps write here; default the trace's folder, else "."
+  std::string picturesDir;  // screenshot, map and chart steps write here; default the trace's folder, else "."
 };
 
 class Host;
@@ -92,6 +93,10 @@ class Sim {
   const std::vector<nlohmann::json>& Snapshots() const;
   nlohmann::json Snapshot(const std::string& label = "now") const;
   std::string Timeline() const;
+  // The run so far as the fuel chart records it, and its picture (a host without
+  // pictures writes none; see PicturesAvailable).
+  const FuelChart& Chart() const;
+  void WriteChart(const std::string& name, const std::filesystem::path& file) const;
 
   World& world();
   const World& world() const;

@@ -1,5 +1,6 @@
-// The host's pictures: screenshots of the frame just drawn and maps of the world,
-// checked pixel by pixel where the game's draw calls put things.
+// The host's pictures: screenshots of the frame just drawn, maps of the world and the
+// fuel chart of a run, checked pixel by pixel where the game's draw calls and the
+// run's moments put things.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -17,6 +18,7 @@
 #include "fuel_support.h"
 #include "game/game_ops.h"
 #include "sim/pictures.h"
+#include "sim/scenario.h"
 #include "test_files.h"
 #include "ui/hud.h"
 
@@ -295,6 +297,140 @@ TEST_F(PictureTest, CommandLineWritesIntoTheChosenFolder) {
     EXPECT_EQ(Picture(c.expected / "shot.png").width(), 1920);
     EXPECT_EQ(Picture(c.expected / "map.png").width(), sim::ChooseMapView(sim::World(30, true)).width);
   }
+}
+
+// The seconds since the run's start of the first timeline line that holds text.
+double TimelineSeconds(const std::string& timeline, const std::string& text) {
+  const size_t at = timeline.find(text);
+  if (at == std::string::npos) return -1;
+  const size_t start = timeline.rfind('[', at);
+  return std::stod(timeline.substr(start + 1, timeline.find(']', start) - start - 1));
+}
+
+double SnapshotLitres(const json& snapshot) {
+  const json& decorators = snapshot["vehicles"][0]["decorators"];
+  return decorators["CC_fInfluenceShouting"].get<double>() * decorators["CC_fInfluenceDirectThreat"].get<double>();
+}
+
+// The built-in scenario has every moment: the menu, low fuel twice, a paid refuelling,
+// a tank run dry and a jerry-can pour. Each is drawn where the timeline tells it.
+TEST_F(PictureTest, ChartDrawsTheTankTheCashAndEveryMomentWhereTheRunHadThem) {
+  sim::Sim s(sim::ParseScenarioText(sim::DefaultScenarioText(), "built-in"), Options());
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const Picture p(folder_ / "fuel-chart.png");
+  const sim::ChartView view = sim::ChooseChartView(s.Chart());
+  ASSERT_EQ(p.width(), view.width);
+  ASSERT_EQ(p.height(), view.height);
+  const std::string timeline = s.Timeline();
+  const double end = TimelineSeconds(timeline, "> chart \"fuel-chart\"");
+  EXPECT_NEAR(view.seconds, end, 0.02);
+  EXPECT_DOUBLE_EQ(view.litresMax, 40);  // the sultan's tank
+
+  // The tank's line through what the snapshots held, the cash line through the cash.
+  const sim::Rgb tank = sim::ChartVehicleColours[0], cash = sim::ChartCashColours[0];
+  for (const json& snapshot : s.Snapshots()) {
+    if (snapshot["vehicles"][0]["decorators"].empty()) continue;
+    SCOPED_TRACE(snapshot["snapshot"].get<std::string>());
+    const double seconds = (snapshot["t"].get<uint32_t>() - 100000) / 1000.0;
+    const double x = sim::ChartX(view, seconds);
+    const double y = sim::ChartLitresY(view, SnapshotLitres(snapshot));
+    EXPECT_TRUE(p.Has(tank, x - 3, y - 3, x + 4, y + 4, 30)) << seconds << " s, " << SnapshotLitres(snapshot) << " L";
+    const double cashY = sim::ChartCashY(view, snapshot["cash"][0].get<double>());
+    EXPECT_TRUE(p.Has(cash, x - 3, cashY - 3, x + 4, cashY + 4, 30)) << snapshot["cash"][0];
+  }
+
+  // Marks at their moments, bands between their ends, seen at a height the line is not.
+  const double clear = sim::ChartLitresY(view, 37);
+  auto column = [&](double seconds) { return sim::ChartX(view, seconds); };
+  const struct {
+    const char* name;
+    double seconds;
+    sim::Rgb colour;
+  } moments[] = {
+      {"menu", (TimelineSeconds(timeline, "menu opened") + TimelineSeconds(timeline, "menu closed")) / 2,
+       sim::ChartMenuBand},
+      {"low fuel", TimelineSeconds(timeline, "blip 2 flashing"), sim::ChartLowFuelMark},
+      {"refuelling", TimelineSeconds(timeline, "\"Refueling...\"") + 1, sim::ChartRefuellingBand},
+      {"empty", TimelineSeconds(timeline, "sultan: engine stopped"), sim::ChartEmptyMark},
+      {"pour", (TimelineSeconds(timeline, "fire_intro") + TimelineSeconds(timeline, "pour ends")) / 2,
+       sim::ChartPourBand},
+  };
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.name);
+    ASSERT_GT(m.seconds, 0);
+    const double x = column(m.seconds);
+    EXPECT_TRUE(p.Has(m.colour, x - 2, clear - 2, x + 3, clear + 3, 3)) << Show(p.At(x, clear));
+  }
+  const double lowFuelX = column(TimelineSeconds(timeline, "blip 2 flashing"));
+  EXPECT_FALSE(p.Has(sim::ChartLowFuelMark, lowFuelX + 8, clear, lowFuelX + 30, clear + 1, 3))
+      << "the mark is a line, not a band";
+  // While the car just drove, nothing is marked.
+  for (const sim::Rgb marked : {sim::ChartMenuBand, sim::ChartLowFuelMark, sim::ChartRefuellingBand,
+                                sim::ChartEmptyMark, sim::ChartPourBand})
+    EXPECT_FALSE(p.Has(marked, column(10), view.litresTop, column(20), view.litresBottom, 3)) << Show(marked);
+}
+
+// The record stays bounded over a long run, keeps where the line starts, ends and
+// breaks, and a tank set up again after a gap starts a new stretch.
+TEST(FuelChart, LongRunsKeepABoundedLineWithItsEndsAndGaps) {
+  sim::World w(30, true);
+  sim::Vehicle wanted;
+  wanted.name = "car";
+  sim::Vehicle& car = w.Spawn(wanted, 40.0f, 0, 1.0f, 1.0f);
+  car.decorators["CC_iState"] = int32_t{1};
+  car.decorators["CC_fInfluenceShouting"] = 40.0f;
+  sim::FuelChart chart;
+  const uint32_t frames = 200000;  // about 53 minutes at 16 ms
+  for (uint32_t f = 0; f < frames; ++f) {
+    car.decorators["CC_fInfluenceDirectThreat"] = 1.0f - static_cast<float>(f % 50000) / 50000.0f;
+    if (f == 120000) car.decorators.erase("CC_iState");
+    if (f == 130000) car.decorators["CC_iState"] = int32_t{1};
+    chart.FrameEnded(w, f * 16, false);
+  }
+  ASSERT_EQ(chart.Tanks().size(), 1u);
+  const std::vector<sim::ChartPoint>& points = chart.Tanks()[0].points;
+  EXPECT_LE(points.size(), sim::FuelChart::MaxPoints);
+  EXPECT_GT(points.size(), sim::FuelChart::MaxPoints / 4);
+  EXPECT_EQ(points.front().ms, 0u);
+  EXPECT_DOUBLE_EQ(points.front().value, 40.0);
+  EXPECT_EQ(points.back().ms, (frames - 1) * 16);
+  EXPECT_NEAR(points.back().value, 40.0 * (1.0 - (frames - 1) % 50000 / 50000.0), 1e-3);
+  const auto gap = std::find_if(points.begin(), points.end(), [](const sim::ChartPoint& p) {
+    return p.value == sim::ChartNoValue;
+  });
+  ASSERT_NE(gap, points.end());
+  EXPECT_EQ(gap->ms, 120000u * 16);
+  ASSERT_NE(gap + 1, points.end());
+  EXPECT_GE((gap + 1)->ms, 130000u * 16);
+  // Three refills (the fraction jumping back to 1) are refuelling moments; the cash,
+  // never changed, is a flat line of two points.
+  size_t refuels = 0;
+  for (const sim::ChartMoment& m : chart.Moments()) refuels += m.kind == sim::ChartMomentKind::Refuelling ? 1 : 0;
+  EXPECT_EQ(refuels, 3u);
+  EXPECT_EQ(chart.Cash()[0].points.size(), 2u);
+}
+
+// --chart draws the whole run at its end, also when an error stopped it; a host
+// without pictures refuses the option (the Windows build, tested under Wine).
+TEST_F(PictureTest, CommandLineChartCoversTheRunEvenWhenItFails) {
+  const fs::path scenario = folder_ / "scenario.json";
+  test_files::WriteBytes(scenario, R"({"vehicles": [{"name": "car"}, {"name": "van"}],
+    "steps": [{"enter": "car"}, {"wait": 2000}, {"enter": "van"}, {"wait": 1000}]})");
+  const fs::path chart = folder_ / "run.png";
+  std::vector<std::string> args = {"tankora-sim", scenario.string(), "-q", "--chart", chart.string()};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  EXPECT_EQ(sim::RunCli(static_cast<int>(argv.size()), argv.data()), 1);  // entering while seated
+  const Picture p(chart);
+  ASSERT_EQ(p.width(), 1400);
+  // The car's tank from its set-up to the error, two seconds in.
+  sim::FuelChart seen;
+  sim::World w(30, true);
+  seen.FrameEnded(w, 2000, false);
+  const sim::ChartView view = sim::ChooseChartView(seen);
+  EXPECT_NEAR(view.seconds, 2.0, 0.05);
+  EXPECT_TRUE(p.Has(sim::ChartVehicleColours[0], sim::ChartX(view, 1.0) - 2, view.litresTop,
+                    sim::ChartX(view, 1.0) + 3, view.litresBottom));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST(SimScenario, BadScenariosAreRefusedWithWhereAndWhy) {
       {{{"steps", {{{"map", "/tmp/map"}}}}}, {"step 1", "\"map\" takes a plain file name"}},
       {{{"steps", {{{"screenshot", ""}}}}}, {"step 1", "\"screenshot\" takes a plain file name"}},
       {{{"steps", {{{"map", ".."}}}}}, {"step 1", "\"map\" takes a plain file name"}},
+      {{{"steps", {{{"chart", "../chart"}}}}}, {"step 1", "\"chart\" takes a plain file name"}},
       {{{"steps", {{{"map", "m"}, {"reach", 0}}}}}, {"step 1", "\"reach\" must be 1 to 10000000 metres"}},
       {{{"vehicles", {{{"name", "car"}, {"fuelLevel", -0.5}}}}}, {"vehicles[0]", "\"fuelLevel\" is the game's fuel level"}},
       {{{"steps", {{{"spawn", {{"name", "van"}, {"fuelLevel", -1}}}}}}}, {"step 1", "\"fuelLevel\""}},

@@ -16,4 +16,8 @@ void WriteMapPicture(const World&, const std::string&, const std::filesystem::pa
   throw std::logic_error("this build of the host draws no pictures");
 }
 
+void WriteChartPicture(const FuelChart&, const std::string&, const std::filesystem::path&) {
+  throw std::logic_error("this build of the host draws no pictures");
+}
+
 }  // namespace sim
