@@ -25,13 +25,11 @@ namespace {
 int RunSoakCommand(SoakOptions options, bool isRandomSeed) {
   if (isRandomSeed) options.seed = std::random_device{}();
   options.progress = &std::cout;
-  std::cout << "soak: seed " << options.seed << ", " << options.hours << " simulated hours" << std::endl;
+  std::cout << "soak: seed " << options.seed << ", " << options.hours << " simulated hour" << (options.hours == 1.0 ? "" : "s")
+            << std::endl;
   try {
     const SoakResult result = RunSoak(options);
-    std::cout << "soak: seed " << options.seed << ": " << result.frames << " frames, " << result.events << " events, "
-              << result.checks << " invariants checked; the menu opened " << result.menuOpenings << " times, "
-              << result.stationsCreated << " stations created and " << result.stationsRemoved << " removed through it"
-              << std::endl;
+    std::cout << "soak: " << SoakSummary(options.seed, result) << std::endl;
     if (result.failure) {
       std::cerr << "tankora-sim: soak failed: " << *result.failure << "\n";
       return 1;

@@ -85,6 +85,7 @@ class Host {
   std::filesystem::path PluginPath() const { return pluginDir_ / scenario_.pluginFile; }
   std::filesystem::path SettingsPath() const { return pluginDir_ / "DrelinTankora.ini"; }
   std::optional<std::string> SettingsBytes() const;
+  bool ScriptHeldByPour() const { return pourReport_.HoldsScript(); }
 
  private:
   struct HeldKey {

@@ -22,8 +22,22 @@ std::string Litres(double litres, bool isChange = false) {
 
 }  // namespace
 
-void PourReport::ClipStarted(const World& w, const std::string& dictionary, const std::string& clip, uint32_t now) {
+void PourReport::DictionaryAsked(const std::string& dictionary) {
   if (dictionary != JerryCanAnimDictionary) return;
+  if (stage_ == Stage::None) stage_ = Stage::Loading;
+  isLoadAwaited_ = true;
+}
+
+void PourReport::ClipAsked(const World& w, const std::string& dictionary, const std::string& clip, bool played,
+                           uint32_t now) {
+  if (dictionary != JerryCanAnimDictionary) return;
+  if (clip == "fire_outro") {
+    stage_ = Stage::Outro;
+    outroStart_ = now;
+  } else {
+    stage_ = Stage::Clips;
+  }
+  if (!played) return;
   if (clip == "fire_intro") {
     pouring_ = true;
     outroPlaying_ = false;
@@ -32,12 +46,15 @@ void PourReport::ClipStarted(const World& w, const std::string& dictionary, cons
     for (const Vehicle& v : w.vehicles) litresBefore_[v.name] = w.pool.FuelLevel(v.handle);
   } else if (clip == "fire_outro" && pouring_) {
     outroPlaying_ = true;
-    outroStart_ = now;
   }
 }
 
 std::optional<std::string> PourReport::FrameEnded(const World& w, uint32_t now) {
-  if (!outroPlaying_ || now - outroStart_ < JerryCanOutroMs) return std::nullopt;
+  // A load no longer awaited has timed out; an outro played out ends the pour.
+  const bool isOutroOver = now - outroStart_ >= JerryCanOutroMs;
+  if ((stage_ == Stage::Loading && !isLoadAwaited_) || (stage_ == Stage::Outro && isOutroOver)) stage_ = Stage::None;
+  isLoadAwaited_ = false;
+  if (!outroPlaying_ || !isOutroOver) return std::nullopt;
   pouring_ = false;
   outroPlaying_ = false;
   std::string line = "pour ends:";

@@ -32,6 +32,7 @@ void Sim::Unload() { host_->Unload(); }
 const std::optional<std::string>& Sim::Error() const { return host_->Error(); }
 uint32_t Sim::Now() const { return host_->Now(); }
 uint32_t Sim::Frame() const { return host_->Frame(); }
+bool Sim::ScriptHeldByPour() const { return host_->ScriptHeldByPour(); }
 
 std::vector<nlohmann::json> Sim::Trace() const {
   std::vector<nlohmann::json> out;

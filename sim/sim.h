@@ -83,6 +83,10 @@ class Sim {
 
   uint32_t Now() const;  // the virtual tick count
   uint32_t Frame() const;
+  // The plug-in's script is inside a jerry-can pour, as the game sees it: from its ask
+  // for the can's animations until the outro clip has played out, or the load is no
+  // longer awaited. The pour holds the script through its own frame waits.
+  bool ScriptHeldByPour() const;
 
   // Trace records (one per game operation, plus snapshot lines), parsed.
   std::vector<nlohmann::json> Trace() const;

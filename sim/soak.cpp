@@ -26,6 +26,7 @@
 #include "refuel/station_refuel.h"
 #include "sim.h"
 #include "stations/station_table.h"
+#include "text_format.h"
 
 namespace sim {
 
@@ -94,6 +95,7 @@ struct SoakInvariants::Memory {
     float fraction = 0.0f;
   };
   std::optional<Standing> standing;
+  std::optional<uint32_t> pourHeldAt;  // the last frame a jerry-can pour held the script
 };
 
 SoakInvariants::SoakInvariants(uint32_t frameMs) : frameMs_(frameMs), memory_(std::make_unique<Memory>()) {}
@@ -262,13 +264,20 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
   }
 
   // The fuel tick keeps its pace while the plug-in is active (after the first one),
-  // except while the jerry can may pour: the pour holds the script until it ends, and
-  // it runs only on foot with the can in hand.
+  // except while a jerry-can pour holds the script, and takes it up again when the pour
+  // lets go. The pour may go on after the can is put away (the interval under way, then
+  // the outro), and the can in hand pours nothing by itself.
   ++checks_;
   const uint32_t frameAt = sim.Now() - frameMs_;
-  const bool mayPour = w.player.weapon == JerryCanHash && w.player.vehicle.empty();
-  if (Config.isActive != 0 && Loop.fuelTickCount > 0 && !mayPour && frameAt - Loop.lastFuelTick > FuelTickLimitMs)
-    return fail("a fuel tick at least every 100 ms", "the last one " + std::to_string(frameAt - Loop.lastFuelTick) + " ms ago");
+  if (sim.ScriptHeldByPour()) memory_->pourHeldAt = frameAt;
+  const uint32_t sinceTick = frameAt - Loop.lastFuelTick;
+  const bool isPourLater = memory_->pourHeldAt && frameAt - *memory_->pourHeldAt < sinceTick;
+  const uint32_t sincePour = isPourLater ? frameAt - *memory_->pourHeldAt : sinceTick;
+  if (Config.isActive != 0 && Loop.fuelTickCount > 0 && sincePour > FuelTickLimitMs) {
+    return fail("a fuel tick at least every 100 ms",
+                "the last one " + std::to_string(sinceTick) + " ms ago" +
+                    (isPourLater ? ", " + std::to_string(sincePour) + " ms after a pour let go of the script" : ""));
+  }
 
   // Money charged is the price times the litres that went in, within a dollar; what the
   // plug-in still owes (an unreadable cash stat) counts as not charged yet.
@@ -461,8 +470,9 @@ bool Soak::RunFrames(uint64_t frames) {
     }
     const uint64_t hour = 3'600'000 / frameMs_;
     if (options_.progress && result_.frames % hour == 0) {
-      *options_.progress << "  " << result_.frames / hour << " h: " << result_.frames << " frames, " << result_.events
-                         << " events, " << invariants_->Checks() << " checks\n"
+      *options_.progress << "  " << result_.frames / hour << " h: " << Counted(result_.frames, "frame", "frames")
+                         << ", " << Counted(result_.events, "event", "events") << ", "
+                         << Counted(invariants_->Checks(), "check", "checks") << "\n"
                          << std::flush;
     }
   }
@@ -739,5 +749,14 @@ SoakResult Soak::Run() {
 }  // namespace
 
 SoakResult RunSoak(const SoakOptions& options) { return Soak(options).Run(); }
+
+std::string SoakSummary(uint64_t seed, const SoakResult& result) {
+  return "seed " + std::to_string(seed) + ": " + Counted(result.frames, "frame", "frames") + ", " +
+         Counted(result.events, "event", "events") + ", " +
+         Counted(result.checks, "invariant checked", "invariants checked") + "; the menu opened " +
+         Counted(result.menuOpenings, "time", "times") + ", " +
+         Counted(result.stationsCreated, "station", "stations") + " created and " +
+         std::to_string(result.stationsRemoved) + " removed through it";
+}
 
 }  // namespace sim

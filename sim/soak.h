@@ -32,6 +32,8 @@ struct SoakResult {
 };
 
 SoakResult RunSoak(const SoakOptions& options);
+// The session's figures in one line: "seed 7: 1000 frames, 12 events, ...".
+std::string SoakSummary(uint64_t seed, const SoakResult& result);
 
 // The invariants on the plug-in and the game after a frame, with what they remember
 // between frames. Check gives the first broken one as "invariant: what was seen".

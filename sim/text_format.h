@@ -23,6 +23,11 @@ inline std::string Pos(const Vec3& p) {
   return "(" + Fixed(p.x, 1) + ", " + Fixed(p.y, 1) + ", " + Fixed(p.z, 1) + ")";
 }
 
+// "1 station", "0 stations", "2 stations".
+inline std::string Counted(uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 // "+5", "-60", "0".
 inline std::string SignedText(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
 
