@@ -186,6 +186,7 @@ class Host {
 
   TextCommand textCommand_ = TextCommand::None;
   std::vector<TextComponent> textComponents_;
+  size_t textComponentsShown_ = 1;  // the open text entry's components: "STRING" 1, "CELL_EMAIL_BCON" 10
   TextState textState_;
 
   std::vector<std::string> traceLines_;

@@ -20,8 +20,16 @@ void Host::OpenText(TextCommand kind, const char* op) {
   if (textCommand_ != TextCommand::None)
     Fail(std::string(op) + ": a " + TextCommandName(static_cast<int>(textCommand_)) +
          " command is still open (text command out of order)");
+  // "STRING" shows one text component; "CELL_EMAIL_BCON" ten, the entry for a text
+  // longer than one component takes (as the .NET script host posts long notifications).
   const std::string entry = TextArg(0);
-  if (entry != "STRING") Fail(std::string(op) + ": unknown text entry \"" + entry + "\" (the game knows \"STRING\")");
+  if (entry == "STRING") {
+    textComponentsShown_ = 1;
+  } else if (entry == "CELL_EMAIL_BCON") {
+    textComponentsShown_ = 10;
+  } else {
+    Fail(std::string(op) + ": unknown text entry \"" + entry + "\" (the game knows \"STRING\" and \"CELL_EMAIL_BCON\")");
+  }
   textCommand_ = kind;
   textComponents_.clear();
 }
@@ -37,10 +45,11 @@ std::string Host::CloseText(TextCommand kind, const char* op) {
          " command (text command out of order)");
   }
   std::string text;
-  for (const TextComponent& c : textComponents_) {
+  for (size_t i = 0; i < textComponents_.size(); ++i) {
+    const TextComponent& c = textComponents_[i];
     if (BoundedText(c.pointer) != c.copy)
       Fail(std::string(op) + ": the text \"" + c.copy + "\" changed before its command closed");
-    text += c.copy;
+    if (i < textComponentsShown_) text += c.copy;  // the entry has no place for the rest
   }
   textCommand_ = TextCommand::None;
   textComponents_.clear();

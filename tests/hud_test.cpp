@@ -122,3 +122,31 @@ TEST(Notifications, ReplaceTakesTheOldOneOffFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A help text of 149 bytes (two texts of the settings file's 63 around the input) goes to
+// the game in pieces of at most 99 bytes under the entry that takes several, cut before a
+// two-byte character that straddles byte 99, and the game shows it whole.
+TEST(HelpTexts, ALongTextGoesInPiecesOfAtMost99Bytes) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/settings_long_help_texts.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const std::string whole = Config.refuelHelpText;
+  ASSERT_EQ(whole.size(), 149u);
+  EXPECT_EQ(s.world().lastFrame.helpText, whole);
+
+  const uint32_t frame = s.Frame() - 1;
+  std::vector<std::string> pieces;
+  std::vector<std::string> entries;
+  for (const json& line : s.Trace()) {
+    if (!line.contains("op") || line["f"] != frame) continue;
+    if (line["op"] == "BeginHelpText") entries.push_back(line["args"][0]);
+    if (line["op"] == "AddTextComponentString") pieces.push_back(line["args"][0]);
+  }
+  EXPECT_EQ(entries, std::vector<std::string>{"CELL_EMAIL_BCON"});
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].size(), 98u) << "the character at bytes 98 and 99 goes whole into the second";
+  EXPECT_EQ(pieces[0] + pieces[1], whole);
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 // part of the plug-in puts text on screen.
 #include "ui/hud.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "fuel/fuel_state.h"
@@ -10,10 +12,44 @@
 
 namespace {
 
-constexpr const char* TextEntry = "STRING";
+constexpr const char* TextEntry = "STRING";  // one text component
+// Ten text components, for a text longer than one component takes (the way the .NET
+// script host's long notifications go in).
+constexpr const char* LongTextEntry = "CELL_EMAIL_BCON";
+constexpr size_t MostComponentBytes = 99;  // the game takes up to 99 characters of a component
+constexpr size_t MostComponents = 10;
 constexpr int32_t BackgroundAlpha = 120;
 constexpr int32_t FillAlpha = 255;
 constexpr float FillHeightShare = 0.6f;
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The text in pieces of at most 99 bytes, each cut before a UTF-8 character's first
+// byte (a run of 99 bytes that are all continuations, not UTF-8, is cut where it must).
+// Owned by the caller until the text command closes.
+std::vector<std::string> TextPieces(const std::string& text) {
+  std::vector<std::string> pieces;
+  size_t begin = 0;
+  do {
+    size_t end = std::min(text.size(), begin + MostComponentBytes);
+    if (end < text.size()) {
+      size_t cut = end;
+      while (cut > begin && IsContinuationByte(text[cut])) --cut;
+      if (cut > begin) end = cut;
+    }
+    pieces.push_back(text.substr(begin, end - begin));
+    begin = end;
+  } while (begin < text.size() && pieces.size() < MostComponents);
+  return pieces;
+}
+
+const char* EntryFor(const std::vector<std::string>& pieces) {
+  return pieces.size() > 1 ? LongTextEntry : TextEntry;
+}
+
+void AddTextPieces(const std::vector<std::string>& pieces) {
+  for (const std::string& piece : pieces) AddTextComponentString(piece.c_str());
+}
 
 }  // namespace
 
@@ -37,11 +73,12 @@ void FuelBar() {
 }
 
 // Each operation works on its own copy of the text, alive until the operation that
-// closes the text command has returned.
+// closes the text command has returned; a text longer than one component takes goes in
+// as several.
 void PostNotification(int32_t& slot, const char* text) {
-  const std::string copy = text;
-  SetNotificationTextEntry(TextEntry);
-  AddTextComponentString(copy.c_str());
+  const std::vector<std::string> pieces = TextPieces(text);
+  SetNotificationTextEntry(EntryFor(pieces));
+  AddTextPieces(pieces);
   slot = DrawNotification(false, false);
 }
 
@@ -51,15 +88,15 @@ void ReplaceNotification(int32_t& slot, const char* text) {
 }
 
 void ShowSubtitle(const char* text, int32_t durationMs) {
-  const std::string copy = text;
-  BeginSubtitle(TextEntry);
-  AddTextComponentString(copy.c_str());
+  const std::vector<std::string> pieces = TextPieces(text);
+  BeginSubtitle(EntryFor(pieces));
+  AddTextPieces(pieces);
   EndSubtitle(durationMs, true);
 }
 
 void ShowHelpText(const char* text, bool beep) {
-  const std::string copy = text;
-  BeginHelpText(TextEntry);
-  AddTextComponentString(copy.c_str());
+  const std::vector<std::string> pieces = TextPieces(text);
+  BeginHelpText(EntryFor(pieces));
+  AddTextPieces(pieces);
   EndHelpText(0, false, beep, -1);
 }
