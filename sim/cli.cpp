@@ -11,6 +11,7 @@
 
 #include "core/version.h"
 #include "default_ini.h"
+#include "game_controls.h"
 #include "game_reference.h"
 #include "pictures.h"
 #include "settings_check.h"
@@ -93,7 +94,7 @@ int RunCli(int argc, char** argv) {
       ->each([&](const std::string&) { isRandomSeed = false; });
   soakCommand->add_option("--hours", soak.hours, "simulated hours, default 1")->check(CLI::Range(0.0, 10000.0));
 
-  app.footer(std::string("\n") + ScenarioHelpText() + ReferenceHelpText() +
+  app.footer(std::string("\n") + ScenarioHelpText() + ControlsHelpText() + ReferenceHelpText() +
              "\nTrace (--trace FILE): one JSON object per line for every game operation the plug-in calls:\n"
              "  {\"t\": tick count, \"f\": frame, \"op\": name, \"args\": [decoded], \"ret\": result}\n"
              "  (floats as numbers, texts as strings, hashes as \"0x...\" texts, out-arguments as the values\n"

@@ -4,11 +4,13 @@
 // host_report.cpp).
 #include "host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
+#include "game_controls.h"
 #include "sim_math.h"
 #include "text_format.h"
 
@@ -291,6 +293,8 @@ void Host::EndFrame() {
     }
   }
   if (w.subtitle && Reached(now_, w.subtitleUntil)) w.subtitle.reset();
+  // The menu asks for its controls each time it reads its inputs.
+  if (std::any_of(w.frame.polledControls.begin(), w.frame.polledControls.end(), IsMenuControl)) ++menuReads_;
   w.lastFrame = w.frame;
   NoteWorldChanges();
 }

@@ -91,6 +91,13 @@ class Host {
   struct HeldKey {
     uint32_t code = 0;
     uint32_t nextRepeat = 0;  // tick count of the next auto-repeat message
+    bool menuOpenAtDown = false;
+    uint64_t menuReadsAtDown = 0;
+  };
+  // A menu input held by a step: whether the open menu read it before its release.
+  struct HeldInput {
+    bool menuOpenAtDown = false;
+    uint64_t menuReadsAtDown = 0;
   };
   struct TextComponent {
     const char* pointer = nullptr;
@@ -108,7 +115,13 @@ class Host {
   void BeginFrame();
   void EndFrame();
   void DeliverKeyRepeats();
-  void KeyMessage(uint32_t code, bool down);
+  // step: the verb that sends it, for the timeline.
+  void KeyMessage(uint32_t code, bool down, const char* step);
+  // ": presses INPUT_CONTEXT (51)" for a key bound to controls the plug-in reads.
+  std::string KeyEffect(uint32_t code) const;
+  // Tells an input the open menu did not read while it was down.
+  void NoteUnread(const std::string& what, const HeldInput& held);
+  HeldInput MenuInputDown() const;
   void RunStep(const nlohmann::json& step);
   void Note(const std::string& text);
   void NoteWorldChanges();
@@ -176,6 +189,9 @@ class Host {
   uint64_t callsThisResume_ = 0;
 
   std::vector<HeldKey> heldKeys_;
+  std::map<int32_t, HeldInput> heldControls_;  // menu controls held by control steps
+  uint64_t menuReads_ = 0;  // frames in which the menu read its inputs
+  std::map<std::string, float> pendingFractions_;  // vehicle -> tankFraction, until its tank is set up
 
   // The call being built.
   std::optional<Op> pendingOp_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game_controls.h"
 #include "sim_math.h"
 
 namespace sim {
@@ -33,17 +34,41 @@ void Host::SendKeyMessage(uint32_t key, uint16_t repeats, uint8_t scanCode, int3
   }
 }
 
-void Host::KeyMessage(uint32_t code, bool down) {
+void Host::KeyMessage(uint32_t code, bool down, const char* step) {
   HeldKey* held = nullptr;
   for (HeldKey& k : heldKeys_)
     if (k.code == code) held = &k;
   if (down) {
     SendKeyMessage(code, 1, ScanCode(code), 0, 0, held ? 1 : 0, 0);
-    if (!held) heldKeys_.push_back({code, now_ + FirstRepeatMs});
+    if (!held) {
+      const HeldInput input = MenuInputDown();
+      heldKeys_.push_back({code, now_ + FirstRepeatMs, input.menuOpenAtDown, input.menuReadsAtDown});
+    }
+    world_->keysHeld.insert(code);
   } else {
+    if (held && IsMenuKey(code))
+      NoteUnread(std::string(step) + " " + KeyName(code), {held->menuOpenAtDown, held->menuReadsAtDown});
     SendKeyMessage(code, 1, ScanCode(code), 0, 0, 1, 1);
     std::erase_if(heldKeys_, [code](const HeldKey& k) { return k.code == code; });
+    world_->keysHeld.erase(code);
   }
+}
+
+Host::HeldInput Host::MenuInputDown() const { return {menuTimeline_.IsOpen(), menuReads_}; }
+
+// The menu was open while the input was down (it may have opened meanwhile and still
+// been in its opening pause) and read nothing in that time.
+void Host::NoteUnread(const std::string& what, const HeldInput& held) {
+  if ((held.menuOpenAtDown || menuTimeline_.IsOpen()) && menuReads_ == held.menuReadsAtDown)
+    Note("> " + what + ": the menu did not read it");
+}
+
+std::string Host::KeyEffect(uint32_t code) const {
+  const std::vector<int32_t> controls = ControlsOfKey(code, world_->PlayerVehicle() != nullptr);
+  if (controls.empty() && !ControlsOfKey(code, true).empty()) return " (on foot it presses nothing Tankora reads)";
+  std::string text;
+  for (const int32_t c : controls) text += (text.empty() ? " (presses " : ", ") + ControlLabel(c);
+  return text.empty() ? text : text + ")";
 }
 
 // Auto-repeat of held keys: the first after 500 ms, then every 33 ms. Repeats that

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "game_controls.h"
 #include "sim_math.h"
 #include "text_format.h"
 
@@ -52,6 +53,7 @@ Vehicle& Host::SpawnVehicle(const VehicleSpec& wanted) {
   v.heading = wanted.heading;
   v.engineOn = wanted.engine;
   Vehicle& made = world_->Spawn(v, wanted.fuelLevel, wanted.tankFlag, wanted.engineA, wanted.engineB);
+  if (wanted.tankFraction) pendingFractions_[made.name] = *wanted.tankFraction;
   reportedEngine_[made.name] = world_->EngineRunning(made);
   reportedUndriveable_[made.name] = false;
   return made;
@@ -62,18 +64,13 @@ void Host::RemoveVehicle(const std::string& name) {
   reportedEngine_.erase(name);
   reportedUndriveable_.erase(name);
   reportedTank_.erase(name);
+  pendingFractions_.erase(name);
 }
 
 void Host::RunStep(const nlohmann::json& step) {
   World& w = *world_;
   const std::string verb = StepVerb(step);
   const nlohmann::json& value = step.at(verb);
-  auto keyCode = [](const nlohmann::json& key) -> uint32_t {
-    if (key.is_number_integer()) return key.get<uint32_t>();
-    return static_cast<uint32_t>(KeyCodeByName(key.get<std::string>()));
-  };
-  auto keyText = [&](const nlohmann::json& key) { return KeyName(keyCode(key)); };
-
   if (verb == "wait") {
     RunFor(value.get<uint32_t>());
   } else if (verb == "enter") {
@@ -128,30 +125,40 @@ void Host::RunStep(const nlohmann::json& step) {
     if (step.contains("heading")) *heading = step["heading"].get<float>();
     Note("> move " + who + " to " + Pos(*pos) + " heading " + Fixed(*heading, 0));
   } else if (verb == "key") {
+    const uint32_t code = StepKeyCode(value);
     const bool down = step.at("down").get<bool>();
-    Note("> key " + keyText(value) + (down ? " down" : " up"));
-    KeyMessage(keyCode(value), down);
+    Note("> key " + KeyName(code) + (down ? " down" + KeyEffect(code) : " up"));
+    KeyMessage(code, down, "key");
   } else if (verb == "tap") {
+    const uint32_t code = StepKeyCode(value);
     const uint32_t ms = step.contains("ms") ? step["ms"].get<uint32_t>() : 100;
-    Note("> tap " + keyText(value) + " for " + std::to_string(ms) + " ms");
-    KeyMessage(keyCode(value), true);
+    Note("> tap " + KeyName(code) + " for " + std::to_string(ms) + " ms" + KeyEffect(code));
+    KeyMessage(code, true, "tap");
     RunFor(ms);
-    if (!error_) KeyMessage(keyCode(value), false);
+    if (!error_) KeyMessage(code, false, "tap");
   } else if (verb == "control") {
-    const int32_t control = value.get<int32_t>();
+    const int32_t control = StepControl(value);
     const bool down = step.at("down").get<bool>();
-    Note("> control " + std::to_string(control) + (down ? " held" : " released"));
-    if (down)
+    Note("> control " + ControlLabel(control) + (down ? " held" : " released"));
+    if (down) {
       w.controlsHeld.insert(control);
-    else
+      if (IsMenuControl(control)) heldControls_.try_emplace(control, MenuInputDown());
+    } else {
       w.controlsHeld.erase(control);
+      if (auto held = heldControls_.find(control); held != heldControls_.end()) {
+        NoteUnread("control " + ControlLabel(control), held->second);
+        heldControls_.erase(held);
+      }
+    }
   } else if (verb == "press") {
-    const int32_t control = value.get<int32_t>();
+    const int32_t control = StepControl(value);
     const uint32_t ms = step.contains("ms") ? step["ms"].get<uint32_t>() : 100;
-    Note("> press control " + std::to_string(control) + " for " + std::to_string(ms) + " ms");
+    Note("> press control " + ControlLabel(control) + " for " + std::to_string(ms) + " ms");
+    const HeldInput held = MenuInputDown();
     w.controlsHeld.insert(control);
     RunFor(ms);
     w.controlsHeld.erase(control);
+    if (IsMenuControl(control) && !heldControls_.count(control)) NoteUnread("press " + ControlLabel(control), held);
   } else if (verb == "gameFuel") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
     const float litres = step.at("value").get<float>();

@@ -11,7 +11,8 @@ void Host::ExecutePad(Op op) {
   const int32_t control = IntArg(1);
   switch (op) {
     case Op::IsControlPressed:  // PAD/IsControlPressed.md
-      SetIntResult(group == 2 && w.controlsHeld.count(control) && !w.controlsDisabled.count(control) ? 1 : 0);
+      SetIntResult(group == 2 && w.ControlPressed(control) ? 1 : 0);
+      if (group == 2) w.frame.polledControls.push_back(control);
       break;
     case Op::DisableControlAction:  // PAD/DisableControlAction.md
       if (group == 2 && BoolArg(2)) {

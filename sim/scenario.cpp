@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+#include "game_controls.h"
+#include "game_reference.h"
 #include "platform/profile_text.h"
 
 namespace sim {
@@ -47,7 +49,7 @@ const char* TypeName(const json& v) {
   return "null";
 }
 
-enum class Kind { Int, UInt, Number, Bool, Text, Vec3, Hex, Key, Object, Array };
+enum class Kind { Int, UInt, Number, Bool, Text, Vec3, Hex, Key, Control, Object, Array };
 
 const char* KindName(Kind k) {
   switch (k) {
@@ -59,6 +61,7 @@ const char* KindName(Kind k) {
     case Kind::Vec3: return "an array of three numbers [x, y, z] (each at most 3.4e38 in size)";
     case Kind::Hex: return "a hexadecimal text such as \"0x0D7114C9\"";
     case Kind::Key: return "a key name such as \"F11\" or \"NUMPAD5\", or a key code";
+    case Kind::Control: return "a control name such as \"INPUT_VEH_HANDBRAKE\" or a 32-bit control number";
     case Kind::Object: return "an object";
     case Kind::Array: return "an array";
   }
@@ -96,6 +99,8 @@ bool Fits(const json& v, Kind k) {
     case Kind::Key:
       return (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 0xFFFF) ||
              (v.is_string() && KeyCodeByName(v.get<std::string>()) >= 0);
+    case Kind::Control:
+      return Fits(v, Kind::Int) || (v.is_string() && ControlByName(v.get<std::string>()) >= 0);
     case Kind::Object:
       return v.is_object();
     case Kind::Array:
@@ -148,10 +153,13 @@ const std::vector<Verb>& Verbs() {
       {"move", Kind::Text, {{"pos", Kind::Vec3, false}, {"by", Kind::Vec3, false}, {"heading", Kind::Number, false}},
        "{\"move\": \"player\" or name, \"pos\": [x,y,z] or \"by\": [dx,dy,dz], \"heading\": deg}  puts it there"},
       {"key", Kind::Key, {{"down", Kind::Bool, true}},
-       "{\"key\": \"F11\" / \"NUMPAD5\" / name or code, \"down\": bool}  a key goes down or up (held keys auto-repeat)"},
+       "{\"key\": \"F11\" / \"NUMPAD5\" / \"SPACE\" / name or code, \"down\": bool}  a key goes down or up\n"
+       "      (held keys auto-repeat; a key also holds the game controls it presses, see Keys below)"},
       {"tap", Kind::Key, {{"ms", Kind::UInt, false}}, "{\"tap\": key, \"ms\": n}  key down, n ms (default 100), key up"},
-      {"control", Kind::Int, {{"down", Kind::Bool, true}}, "{\"control\": n, \"down\": bool}  a game control of group 2"},
-      {"press", Kind::Int, {{"ms", Kind::UInt, false}}, "{\"press\": n, \"ms\": n}  control held for n ms (default 100)"},
+      {"control", Kind::Control, {{"down", Kind::Bool, true}},
+       "{\"control\": \"INPUT_CONTEXT\" or n, \"down\": bool}  a game control of group 2 (see Controls below)"},
+      {"press", Kind::Control, {{"ms", Kind::UInt, false}},
+       "{\"press\": control, \"ms\": n}  control held for n ms (default 100)"},
       {"gameFuel", Kind::Text, {{"value", Kind::Number, true}},
        "{\"gameFuel\": name, \"value\": litres}  the game sets its own fuel level (as a repair does)"},
       {"engineLoad", Kind::Text, {{"a", Kind::Number, false}, {"b", Kind::Number, false}},
@@ -182,6 +190,7 @@ const std::vector<Field> VehicleFields = {
     {"name", Kind::Text, true},       {"class", Kind::Int, false},     {"pos", Kind::Vec3, false},
     {"heading", Kind::Number, false}, {"fuelLevel", Kind::Number, false}, {"tankFlag", Kind::UInt, false},
     {"engineA", Kind::Number, false}, {"engineB", Kind::Number, false}, {"engine", Kind::Bool, false},
+    {"tankFraction", Kind::Number, false},
 };
 
 void ReadVec3(const json& v, float out[3]) {
@@ -206,6 +215,14 @@ VehicleSpec ParseVehicle(const json& v, const std::string& where) {
   if (v.contains("engineA")) s.engineA = v["engineA"].get<float>();
   if (v.contains("engineB")) s.engineB = v["engineB"].get<float>();
   if (v.contains("engine")) s.engine = v["engine"].get<bool>();
+  if (v.contains("tankFraction")) {
+    s.tankFraction = v["tankFraction"].get<float>();
+    if (!(*s.tankFraction >= 0.0f && *s.tankFraction <= 1.0f))
+      Refuse(where, "\"tankFraction\" is the tank's share from 0 (empty) to 1 (full)");
+    if ((s.vehicleClass >= 13 && s.vehicleClass <= 16) || s.vehicleClass == 21)
+      Refuse(where, "\"tankFraction\" on a vehicle of class " + std::to_string(s.vehicleClass) + " (" +
+                        VehicleClassName(s.vehicleClass) + "), which gets no tank");
+  }
   return s;
 }
 
@@ -234,6 +251,16 @@ bool IsPlainFileName(const std::string& s) {
 }
 
 }  // namespace
+
+uint32_t StepKeyCode(const json& key) {
+  if (key.is_number_integer()) return key.get<uint32_t>();
+  return static_cast<uint32_t>(KeyCodeByName(key.get<std::string>()));
+}
+
+int32_t StepControl(const json& control) {
+  if (control.is_string()) return ControlByName(control.get<std::string>());
+  return control.get<int32_t>();
+}
 
 std::string StepVerb(const json& step) {
   for (const Verb& v : Verbs())
@@ -283,6 +310,9 @@ void ValidateStep(const json& step, std::set<std::string>& names, const std::str
     Refuse(where, "\"move\" needs \"pos\", \"by\" or \"heading\"");
   if (v == "move" && step.contains("pos") && step.contains("by"))
     Refuse(where, "\"move\" takes \"pos\" or \"by\", not both");
+  if ((v == "key" || v == "tap") && !IsKeyActing(StepKeyCode(value)))
+    Refuse(where, KeyRefusal(value.is_string() ? "\"" + Cut(value.get<std::string>()) + "\""
+                                               : "key code " + std::to_string(StepKeyCode(value))));
   if (v == "leave" && !value.get<bool>()) Refuse(where, "\"leave\" takes true");
   if (v == "engineLoad" && !step.contains("a") && !step.contains("b")) Refuse(where, "\"engineLoad\" needs \"a\" or \"b\"");
   if (v == "weapon" && value != "jerrycan" && value != "none") Refuse(where, "\"weapon\" is \"jerrycan\" or \"none\"");
@@ -551,7 +581,12 @@ const char* ScenarioHelpText() {
         "                \"cash\": [5000, 5000, 5000], \"control\": true}\n"
         "  vehicles     [{\"name\": text (required), \"class\": 0, \"pos\": [0,0,0], \"heading\": 0,\n"
         "                 \"fuelLevel\": 65.0, \"tankFlag\": 0, \"engineA\": 0.25, \"engineB\": 1.0,\n"
-        "                 \"engine\": false}]\n"
+        "                 \"engine\": false, \"tankFraction\": 0 to 1}]\n"
+        "               tankFraction: the share the tank starts at when Tankora sets it up (when the\n"
+        "               player first sits in it or walks up to it with the jerry can), instead of its\n"
+        "               own 50 to 99.5 %; not for the classes without a tank\n"
+        "  positions    metres: x east, y north, z up. A heading is in degrees counter-clockwise from\n"
+        "               north, as the game's: 0 faces +y (north), 90 -x (west), 180 south, 270 east\n"
         "  roadFactor   road distance = straight-line distance x this, default 1.25\n"
         "  entityPool   false: the game's image lacks the entity-pool instruction, default true\n"
         "  description  text, ignored\n"
@@ -567,6 +602,12 @@ const char* ScenarioHelpText() {
         "    generation; a freed slot is reused with the next generation (0 to 127).\n"
         "  - Notifications stay in the feed for 8 s unless removed; help text shows for the frame it is\n"
         "    issued in; subtitles for their duration. A disabled control reads as not pressed that frame.\n"
+        "  - The menu reads its keys and controls once a frame, except in its pauses: 150 ms after it\n"
+        "    opens a page, moves the selection or selects a row, and 1000 / the row's repeat rate ms\n"
+        "    (100 ms to 1 s) after a value change. A key counts only if it is still down at the first\n"
+        "    frame after the pause; a held key acts again after each pause (so a tap of 100 ms moves\n"
+        "    once, a hold of 400 ms three times). A tap or press the open menu did not read is told:\n"
+        "    \"> tap NUMPAD2: the menu did not read it\".\n"
         "  - Animation dictionaries load 3 frames after their request; TaskPlayAnim of an unloaded one\n"
         "    plays nothing. The timeline sums up a jerry-can pour once its outro clip (1033 ms) has\n"
         "    played: litres per vehicle and what is left in the can. Road distance = straight-line\n"

@@ -29,6 +29,9 @@ struct VehicleSpec {
   float engineA = 0.25f;
   float engineB = 1.0f;
   bool engine = false;
+  // The share the tank starts at when Tankora sets it up (instead of its own
+  // 50 to 99.5 %); none: Tankora's own.
+  std::optional<float> tankFraction;
 };
 
 struct Scenario {
@@ -64,6 +67,10 @@ void ValidateStep(const nlohmann::json& step, std::set<std::string>& vehicleName
 
 // The verb of a validated step.
 std::string StepVerb(const nlohmann::json& step);
+// The virtual-key code of a validated "key" or "tap" value.
+uint32_t StepKeyCode(const nlohmann::json& key);
+// The control number of a validated "control" or "press" value.
+int32_t StepControl(const nlohmann::json& control);
 
 // The built-in scenario: a short drive until the tank runs dry.
 const char* DefaultScenarioText();

@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "game_controls.h"
+
 namespace sim {
 
 uint32_t JoaatLower(const std::string& text) {
@@ -111,6 +113,16 @@ uint32_t World::CashHash(int character) const {
 int32_t World::Cash(int character) const {
   auto it = stats.find(CashHash(character));
   return it == stats.end() ? 0 : it->second;
+}
+
+bool World::ControlPressed(int32_t control) const {
+  if (controlsDisabled.count(control)) return false;
+  if (controlsHeld.count(control)) return true;
+  const bool inVehicle = PlayerVehicle() != nullptr;
+  for (const uint32_t key : keysHeld)
+    for (const int32_t bound : ControlsOfKey(key, inVehicle))
+      if (bound == control) return true;
+  return false;
 }
 
 }  // namespace sim

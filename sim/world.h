@@ -96,6 +96,7 @@ struct FrameDraw {
   std::optional<std::string> helpText;  // shown this frame
   bool helpBeep = false;
   std::vector<int32_t> disabledControls;  // group 2 control numbers, in call order
+  std::vector<int32_t> polledControls;    // group 2 controls the script asked about, in call order
   std::vector<int32_t> hudComponents;
 };
 
@@ -154,8 +155,9 @@ struct World {
   bool animLoads = true;
   std::map<std::string, int> animRequests;  // dictionary -> frames since request
 
-  std::set<int32_t> controlsHeld;  // group 2
+  std::set<int32_t> controlsHeld;  // group 2, by control steps
   std::set<int32_t> controlsDisabled;
+  std::set<uint32_t> keysHeld;  // keyboard keys down, by virtual-key code
 
   FrameDraw frame;      // the frame being run
   FrameDraw lastFrame;  // the frame before
@@ -176,6 +178,9 @@ struct World {
   // Engine runs: the driver wants it, the vehicle is driveable and its fuel level
   // (in the object bytes) is above 0.
   bool EngineRunning(const Vehicle& v) const;
+  // A group 2 control reads as pressed: held by a control step or by a key bound to it
+  // (game_controls.h), and not disabled this frame.
+  bool ControlPressed(int32_t control) const;
   // Requested at least AnimLoadFrames frames ago, and dictionaries load at all.
   bool AnimDictLoaded(const std::string& dictionary) const;
   float Speed(const Vehicle& v) const;

@@ -403,8 +403,8 @@ TEST(JerryCanStory, WalkToTheEmptyCarAndPour) {
   size_t at = 0;
   for (const std::string line :
        {": \"You ran out of fuel.\"", "> jerry can in hand (4500)", "help text (beep): \"Hold ~INPUT_CONTEXT~",
-        "> control 51 held", "help text gone", "player plays weapon@w_sp_jerrycan / fire_intro",
-        "player plays weapon@w_sp_jerrycan / fire\n", "> control 51 released",
+        "> control INPUT_CONTEXT (51) held", "help text gone", "player plays weapon@w_sp_jerrycan / fire_intro",
+        "player plays weapon@w_sp_jerrycan / fire\n", "> control INPUT_CONTEXT (51) released",
         "player plays weapon@w_sp_jerrycan / fire_outro", "pour ends: sultan 0.00 -> "}) {
     const size_t found = timeline.find(line, at);
     ASSERT_NE(found, std::string::npos) << line << "\n" << timeline;

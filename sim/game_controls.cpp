@@ -1,0 +1,105 @@
+// The game's controls the plug-in reads and the keys that press them.
+#include "game_controls.h"
+
+#include <cctype>
+
+namespace sim {
+
+namespace {
+
+struct KeyControl {
+  uint32_t key;  // virtual-key code
+  int32_t control;
+  bool inVehicleOnly;
+};
+
+// Default keyboard bindings of the controls in ReadControls (same source). On foot
+// Space is the jump, which the plug-in does not read.
+constexpr std::array<KeyControl, 9> KeyControls = {{
+    {0x20, 76, true},    // SPACE
+    {0x45, 51, false},   // E
+    {0x26, 172, false},  // UP
+    {0x28, 173, false},  // DOWN
+    {0x25, 174, false},  // LEFT
+    {0x27, 175, false},  // RIGHT
+    {0x0D, 201, false},  // RETURN
+    {0x08, 202, false},  // BACK
+    {0x1B, 202, false},  // ESCAPE
+}};
+
+// The plug-in's own keys: the menu key (F1 to F12 by menuKey, each also a back key
+// in the menu) and the menu's numpad keys 0, 2, 4, 5, 6 and 8.
+bool IsPluginKey(uint32_t key) {
+  if (key >= 0x70 && key <= 0x7B) return true;
+  switch (key) {
+    case 0x60: case 0x62: case 0x64: case 0x65: case 0x66: case 0x68: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int32_t ControlByName(const std::string& raw) {
+  std::string name;
+  for (char c : raw) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const GameControl& c : ReadControls)
+    if (name == c.name) return c.number;
+  return -1;
+}
+
+std::string ControlLabel(int32_t number) {
+  for (const GameControl& c : ReadControls)
+    if (c.number == number) return std::string(c.name) + " (" + std::to_string(number) + ")";
+  return std::to_string(number);
+}
+
+bool IsMenuControl(int32_t number) { return (number >= 172 && number <= 175) || number == 201 || number == 202; }
+
+std::vector<int32_t> ControlsOfKey(uint32_t key, bool inVehicle) {
+  std::vector<int32_t> controls;
+  for (const KeyControl& k : KeyControls)
+    if (k.key == key && (inVehicle || !k.inVehicleOnly)) controls.push_back(k.control);
+  return controls;
+}
+
+bool IsKeyActing(uint32_t key) { return IsPluginKey(key) || !ControlsOfKey(key, true).empty(); }
+
+bool IsMenuKey(uint32_t key) {
+  if (IsPluginKey(key)) return true;
+  for (const int32_t control : ControlsOfKey(key, true))
+    if (IsMenuControl(control)) return true;
+  return false;
+}
+
+std::string KeyRefusal(const std::string& keyName) {
+  return keyName +
+         " is read neither by Tankora nor by a game control it reads, so it would change nothing; the keys that "
+         "act: F1 to F12, NUMPAD0, NUMPAD2, NUMPAD4, NUMPAD5, NUMPAD6, NUMPAD8, SPACE, E, UP, DOWN, LEFT, RIGHT, "
+         "RETURN, BACK, ESCAPE (see --help)";
+}
+
+std::string ControlsHelpText() {
+  std::string t =
+      "\nKeys (\"key\", \"tap\": a name or a virtual-key code). Tankora reads the menu key (F11, or F1 to F12 by\n"
+      "menuKey; in the menu every F-key goes back) and NUMPAD8 / NUMPAD2 (row up / down), NUMPAD4 / NUMPAD6\n"
+      "(value down / up), NUMPAD5 (select) and NUMPAD0 (back) itself. The other keys press the game controls\n"
+      "below as the game's default keyboard bindings do: SPACE the handbrake while the player sits in a\n"
+      "vehicle, E the context action, the arrow keys, RETURN (ENTER), BACK and ESCAPE (ESC) the menu's\n"
+      "controls. Any other key is refused: nothing would read it.\n"
+      "\nControls (\"control\", \"press\": a name below or any number of input group 2), those Tankora reads:\n";
+  for (const GameControl& c : ReadControls) {
+    std::string number = std::to_string(c.number);
+    number.insert(0, 3 - number.size(), ' ');
+    std::string line = "  " + number + " " + c.name;
+    line.resize(31, ' ');
+    std::string keys = std::string("key ") + c.keys;
+    keys.resize(26, ' ');
+    t += line + keys + c.purpose + "\n";
+  }
+  t +=
+      "  While the menu is open it disables 18 other controls of group 2 each frame (see the trace's\n"
+      "  DisableControlAction calls); a disabled control reads as not pressed that frame.\n";
+  return t;
+}
+
+}  // namespace sim

@@ -1,0 +1,53 @@
+// The game's controls the plug-in reads (input group 2), by number and name, and the
+// keyboard keys that press them by default; the keys the plug-in reads itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct GameControl {
+  int32_t number;
+  const char* name;     // the game's own name
+  const char* keys;     // default keyboard keys, as the host names them
+  const char* purpose;  // what the plug-in does with it
+};
+
+// Names and default keys: FiveM documentation, game references, "Controls"
+// (docs.fivem.net/docs/game-references/controls/).
+inline constexpr std::array<GameControl, 8> ReadControls = {{
+    {51, "INPUT_CONTEXT", "E", "hold to pour the jerry can"},
+    {76, "INPUT_VEH_HANDBRAKE", "SPACE (in a vehicle)", "station refuelling with refuelOnInput 1 (ONCE) or 2 (HOLD)"},
+    {172, "INPUT_CELLPHONE_UP", "UP", "menu: row up"},
+    {173, "INPUT_CELLPHONE_DOWN", "DOWN", "menu: row down"},
+    {174, "INPUT_CELLPHONE_LEFT", "LEFT", "menu: value down"},
+    {175, "INPUT_CELLPHONE_RIGHT", "RIGHT", "menu: value up"},
+    {201, "INPUT_FRONTEND_ACCEPT", "RETURN", "menu: select"},
+    {202, "INPUT_FRONTEND_CANCEL", "BACK, ESCAPE", "menu: back"},
+}};
+
+// The number of a control named as the game names it ("INPUT_VEH_HANDBRAKE", any
+// case); -1 for a name not in ReadControls.
+int32_t ControlByName(const std::string& name);
+// "INPUT_CONTEXT (51)" for a control in ReadControls, else the number.
+std::string ControlLabel(int32_t number);
+// True for the menu's own controls (172 to 175, 201, 202).
+bool IsMenuControl(int32_t number);
+
+// The controls of ReadControls a keyboard key presses by default while the player
+// sits in a vehicle or is on foot.
+std::vector<int32_t> ControlsOfKey(uint32_t key, bool inVehicle);
+// A key the plug-in reads itself (a menu key F1 to F12, the menu's numpad keys) or
+// that presses one of ReadControls somewhere.
+bool IsKeyActing(uint32_t key);
+// A key the open menu reads, itself or through its controls.
+bool IsMenuKey(uint32_t key);
+// Why a key is refused, and the keys that act.
+std::string KeyRefusal(const std::string& keyName);
+// The --help section on keys and controls.
+std::string ControlsHelpText();
+
+}  // namespace sim
