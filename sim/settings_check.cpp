@@ -195,9 +195,6 @@ std::optional<std::string> TextNotAsWritten(std::string_view value) {
     return "is " + std::to_string(whole.size()) + " bytes long; only the first " + std::to_string(read.size()) +
            " are read";
   }
-  if (GameText(read).size() != read.size()) {
-    return "holds a NUL byte; the game shows only the " + std::to_string(GameText(read).size()) + " bytes before it";
-  }
   if (read.find(';') != std::string::npos) {
     return "reads as " + Quoted(read) + ": a ';' after a value starts no comment, the text keeps it";
   }
@@ -253,6 +250,8 @@ Findings FindUnread(std::string_view text, bool isUtf16, bool hasUtf8Mark) {
       problem = "repeats an earlier line of the key; only the first is read";
     } else if (!e.hasValue) {
       problem = "has no '='; it reads as missing";
+    } else if (e.isCutAtNul) {
+      problem = "holds a NUL byte; only the " + std::to_string(value.size()) + " bytes before it are read";
     } else if (NamesEqual(e.section, SectionNotifications)) {
       problem = TextNotAsWritten(value);
     } else if (const IntSettingRow* row = IntRow(e.key)) {

@@ -170,6 +170,44 @@ TEST_F(ProfileFile, EveryLineEndingReadsTheSame) {
   }
 }
 
+// A NUL byte ends a section name, key or value where it stands, blanks before it kept,
+// as Wine reads it; the rest of the line up to its end is no part of anything.
+TEST_F(ProfileFile, ANulByteEndsANameOrValue) {
+  using namespace std::string_literals;
+  Put("[GENERAL\0junk]\r\n"
+      "menuKey=\0" "5\r\n"
+      "fuelTime=7\0" "9\r\n"
+      "gas\0Price=3\r\n"
+      "barX \0=4\r\n"
+      "[NOTIFICATIONS]\r\n"
+      "noteFull=a\0b\r\n"
+      "noteEmpty=\"x\"\0y\"\r\n"
+      "noteBlip=c \0\r\n"s);
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "menuKey", -1), -1);  // an empty value
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "fuelTime", -1), 7);
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "gas", -1), 3);
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "gasPrice", -1), -1);
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "barX", -1), -1);  // the key is "barX "
+  EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteFull", "<def>"), "a");
+  EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteEmpty", "<def>"), "x");  // quotes around what is left
+  EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteBlip", "<def>"), "c ");
+  // A write finds the key by the same name and replaces the whole rest of its line.
+  ASSERT_TRUE(ProfileWriteString(path.c_str(), "GENERAL", "gas", "8;"));
+  ASSERT_TRUE(ProfileWriteString(path.c_str(), "NOTIFICATIONS", "noteFull", "d"));
+  EXPECT_EQ(Bytes(), "[GENERAL\0junk]\r\nmenuKey=\0" "5\r\nfuelTime=7\0" "9\r\ngas\0Price=8;\r\nbarX \0=4\r\n"
+                     "[NOTIFICATIONS]\r\nnoteFull=d\r\nnoteEmpty=\"x\"\0y\"\r\nnoteBlip=c \0\r\n"s);
+}
+
+// "[]" opens a section without a name: its keys are not the section's before it, and a
+// write leaves the header where it is.
+TEST_F(ProfileFile, AHeaderWithoutANameKeepsItsKeysApart) {
+  Put("[GENERAL]\r\nmenuKey=5\r\n[]\r\nfuelTime=3\r\n");
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "fuelTime", -1), -1);
+  ASSERT_TRUE(ProfileWriteString(path.c_str(), "GENERAL", "fuelTime", "4;"));
+  EXPECT_EQ(Bytes(), "[GENERAL]\r\nmenuKey=5\r\nfuelTime=4;\r\n[]\r\nfuelTime=3\r\n");
+  EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "fuelTime", -1), 4);
+}
+
 // Notepad's "UTF-8 with BOM": the mark is part of the first line, so the header there
 // opens no section and its keys fall into the section without a name.
 TEST_F(ProfileFile, AUtf8ByteOrderMarkSpoilsTheFirstLine) {
@@ -180,11 +218,12 @@ TEST_F(ProfileFile, AUtf8ByteOrderMarkSpoilsTheFirstLine) {
 }
 
 // Notepad's "Unicode" (UTF-16 LE) and UTF-16 BE: the values reach the caller in the
-// ANSI code page, and a write keeps the file's encoding and every other line, even
-// characters the code page lacks.
+// ANSI code page (a character it lacks as its best fit, else '?'), and a write keeps
+// the file's encoding and every other line, even characters the code page lacks.
 TEST_F(ProfileFile, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
   const std::string text =
-      "[GENERAL]\r\nmenuKey=5\r\n[NOTIFICATIONS]\r\nnoteEmpty=R\u00e9servoir vide\r\nnoteFull=\u20ac \u2603 \U0001F697\r\n";
+      "[GENERAL]\r\nmenuKey=5\r\n[NOTIFICATIONS]\r\nnoteEmpty=R\u00e9servoir vide\r\nnoteFull=\u20ac \u2603 \U0001F697\r\n"
+      "noteBlip=\u0141\u00f3d\u017a \uff21\u221e\r\n";
   for (const ProfileEncoding encoding : {ProfileEncoding::Utf16Le, ProfileEncoding::Utf16Be}) {
     SCOPED_TRACE(encoding == ProfileEncoding::Utf16Le ? "UTF-16 LE" : "UTF-16 BE");
     const std::string bytes = ProfileEncodeUtf16(text, encoding);
@@ -193,13 +232,14 @@ TEST_F(ProfileFile, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
     Put(bytes);
     EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "menuKey", -1), 5);
     EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteEmpty", ""), "R\xE9servoir vide");
-    EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteFull", ""), "\x80 ? ?");
+    EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteFull", ""), "\x80 ? ??");  // two UTF-16 units
+    EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteBlip", ""), "L\xF3" "dz A8");
 
     ASSERT_TRUE(ProfileWriteString(path.c_str(), "GENERAL", "menuKey", "\xE9;"));
     ASSERT_TRUE(ProfileWriteString(path.c_str(), "BAR", "barX", "15;"));
     const std::string expected =
         "[GENERAL]\r\nmenuKey=\u00e9;\r\n[NOTIFICATIONS]\r\nnoteEmpty=R\u00e9servoir vide\r\nnoteFull=\u20ac \u2603 "
-        "\U0001F697\r\n[BAR]\r\nbarX=15;\r\n";
+        "\U0001F697\r\nnoteBlip=\u0141\u00f3d\u017a \uff21\u221e\r\n[BAR]\r\nbarX=15;\r\n";
     EXPECT_EQ(Bytes(), ProfileEncodeUtf16(expected, encoding));
   }
 }
@@ -207,7 +247,8 @@ TEST_F(ProfileFile, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
 TEST(ProfileEncoding, AnsiIsWindows1252BothWays) {
   EXPECT_EQ(Utf8FromAnsi("a\x80\x81\x9F\xA0\xE9\xFF"), "a\u20ac\u0081\u0178\u00a0\u00e9\u00ff");
   EXPECT_EQ(AnsiFromUtf8("a\u20ac\u0081\u0178\u00a0\u00e9\u00ff"), "a\x80\x81\x9F\xA0\xE9\xFF");
-  EXPECT_EQ(AnsiFromUtf8("\u0100\U0001F697\xE9x"), "???x");  // missing in the code page; a broken sequence
+  // Best fits from Microsoft's table, characters without one, a broken sequence.
+  EXPECT_EQ(AnsiFromUtf8("\u0100\u0192\u2264\uff5e\u0080\u3001\U0001F697\xE9x"), "A\x83=~?????x");
   // An unpaired surrogate survives the way through UTF-8 and back.
   const std::string lone = std::string("\xFF\xFE", 2) + std::string("\x00\xD8" "a\x00", 4);
   EXPECT_EQ(ProfileEncodeUtf16(ProfileDecodeUtf16(lone, ProfileEncoding::Utf16Le), ProfileEncoding::Utf16Le), lone);

@@ -201,7 +201,7 @@ TEST_F(SettingsCheck, ShowsTextsAsTheGameGetsThem) {
   EXPECT_NE(out.find("line 4: \"\\x01k\" in [NOTIFICATIONS] is not a key the plug-in knows"), std::string::npos) << out;
   EXPECT_NE(out.find("coords07=\"(1|2|3)\\x1F\""), std::string::npos) << out;
   EXPECT_NE(out.find("  noteEmpty             \"Tank\"  file\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("line 2: \"noteEmpty\" in [NOTIFICATIONS] holds a NUL byte; the game shows only the 4 bytes before it"),
+  EXPECT_NE(out.find("line 2: \"noteEmpty\" in [NOTIFICATIONS] holds a NUL byte; only the 4 bytes before it are read"),
             std::string::npos)
       << out;
 }

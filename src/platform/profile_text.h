@@ -13,6 +13,8 @@
 //   with ';' is a comment; any other line is a key line: the key is the text before
 //   the first '=', the value the text after it; a line without '=' is a key without
 //   a value, which reads as missing;
+// - a section name, key or value ends at its first NUL byte (blanks before it stay),
+//   as Wine reads it;
 // - lines before the first section belong to a section without a name;
 // - names match without regard to ASCII letter case; the first section of a name
 //   and the first key of a name in it win, later duplicates are never read.
@@ -78,7 +80,8 @@ std::string ProfileDecodeUtf16(std::string_view bytes, ProfileEncoding encoding)
 std::string ProfileEncodeUtf16(std::string_view utf8, ProfileEncoding encoding);
 
 // The ANSI code page of a Western Windows (Windows-1252) and UTF-8. A character the
-// code page lacks becomes '?', as in the Windows conversion.
+// code page lacks becomes its best fit, as in the Windows conversion ("\u0141" gives
+// "L"), or '?' where it has none; a character past U+FFFF gives "??".
 std::string AnsiFromUtf8(std::string_view utf8);
 std::string Utf8FromAnsi(std::string_view ansi);
 
@@ -94,6 +97,7 @@ struct ProfileEntry {
   std::string_view key;
   bool hasValue = false;        // false: a key line without '=', which reads as missing
   std::string_view value;       // blanks trimmed, quotes kept
+  bool isCutAtNul = false;      // the line holds a NUL byte, which ended its key or value
   bool isRead = false;          // false: a repeated section, or a key repeated within its section
 };
 std::vector<ProfileEntry> ProfileEntries(std::string_view text);

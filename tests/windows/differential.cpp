@@ -65,6 +65,16 @@ bool IsHeaderWithTextAfterBracket(const std::string& line) {
 
 bool IsCommentLine(const std::string& line) { return Trim(line).starts_with(';'); }
 
+// A name or value ends at a NUL byte, as both read it.
+std::string UpToNul(const std::string& text) { return text.substr(0, text.find('\0')); }
+
+// A header of a section without a name: "[]", "[ ]" or one whose name starts with a NUL.
+bool IsNamelessHeader(const std::string& line) {
+  const std::string trimmed = Trim(line);
+  const size_t close = trimmed.find(']');
+  return trimmed.starts_with('[') && close != std::string::npos && UpToNul(Trim(trimmed.substr(1, close - 1))).empty();
+}
+
 bool AnyLine(const std::string& text, bool (*test)(const std::string& line)) {
   for (const std::string& line : IniLines(text))
     if (test(line)) return true;
@@ -82,6 +92,14 @@ const std::vector<WineDifference>& WineDifferences() {
          return EditLines(text, [](const std::string& line) {
            return IsHeaderWithTextAfterBracket(line) ? line.substr(0, line.find(']') + 1) : line;
          });
+       }},
+      // After the first, which leaves nothing after a header's first ']'.
+      {"a section without a name (\"[]\"): Windows keeps its header and its keys apart from the section before; "
+       "Wine reads it so, but drops the header when it saves, moving the keys into the section before. Wine's copy "
+       "has the header \"[]]\", a section \"]\" to Wine and one without a name to Windows",
+       [](const std::string& text) { return AnyLine(text, IsNamelessHeader); },
+       [](const std::string& text) {
+         return EditLines(text, [](const std::string& line) { return IsNamelessHeader(line) ? std::string("[]]") : line; });
        }},
       {"a line starting with ';': a comment to Windows, a key to Wine. Wine's copy has the line empty",
        [](const std::string& text) { return AnyLine(text, IsCommentLine); },
@@ -161,13 +179,13 @@ std::vector<IniEntry> IniMeaning(const std::string& bytes) {
     if (line.front() == '[') {
       if (!sectionHasKeys) entries.push_back({section, "", ""});
       const size_t close = line.find(']');
-      section = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      section = UpToNul(Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
       sectionHasKeys = false;
       continue;
     }
     const size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
-    entries.push_back({section, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))});
+    entries.push_back({section, UpToNul(Trim(line.substr(0, equals))), UpToNul(Trim(line.substr(equals + 1)))});
     sectionHasKeys = true;
   }
   if (!sectionHasKeys) entries.push_back({section, "", ""});

@@ -336,6 +336,12 @@ TEST(WineDifferences, RewriteOnlyWhatWineReadsOtherwise) {
   EXPECT_EQ(AsWindowsReadsIt("\xEF\xBB\xBF[A] ; see [x]\r\n ; k=1\r[B]]\nk=2", &names),
             "#\r\n\xEF\xBB\xBF[A] ; see [x]\r\n\r[B]\nk=2");
   EXPECT_EQ(names.size(), 3u);
+  // A section without a name, however its header is written, after the first rewrite.
+  names.clear();
+  using namespace std::string_literals;
+  EXPECT_EQ(AsWindowsReadsIt("[A]\r\nx=1\r\n[]\r\nk=2\r\n [ \0z] \n[]x]\rk=3\r\n[ B ]\r\n"s, &names),
+            "[A]\r\nx=1\r\n[]]\r\nk=2\r\n[]]\n[]]\rk=3\r\n[ B ]\r\n");
+  EXPECT_EQ(names.size(), 2u);
 }
 
 TEST(IniMeaning, SectionsKeysAndValuesInOrder) {
@@ -351,5 +357,6 @@ TEST(IniMeaning, SectionsKeysAndValuesInOrder) {
   // first line, a UTF-16 file means its text.
   EXPECT_EQ(IniMeaning("[A] [x]\nk=1\n"), IniMeaning("[A]\nk=1\n"));
   EXPECT_EQ(IniMeaning("\xEF\xBB\xBF[A]\nk=1\n"), IniMeaning("k=1\n"));
+  EXPECT_EQ(IniMeaning(std::string("[A\0x]\nk\0y=1\0z\n", 14)), IniMeaning("[A]\nk=1\n"));
   EXPECT_EQ(IniMeaning(ProfileEncodeUtf16("[A]\r\nk=\u00e9\r\n", ProfileEncoding::Utf16Be)), IniMeaning("[A]\nk=\u00e9\n"));
 }
