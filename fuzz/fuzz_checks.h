@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace fuzz {
@@ -17,6 +18,16 @@ namespace fuzz {
 
 inline void Require(bool kept, const char* promise, const std::string& detail = {}) {
   if (!kept) Broken(promise, detail);
+}
+
+// The profile rules' blanks, and a name or value without those around it.
+inline bool IsProfileBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1A';
+}
+inline std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsProfileBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsProfileBlank(s.back())) s.remove_suffix(1);
+  return s;
 }
 
 // A folder of this process's own for the files a target reads and writes, removed

@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const ProfileEntry& e : ProfileEntries(text)) {
     fuzz::Require(e.line >= 1, "lines count from 1");
     if (e.isSection || !e.isRead || e.key.empty()) continue;  // an empty name is never asked for
+    // Names asked for lose their blanks: a name a NUL ended just after a blank is
+    // never found, as under Wine.
+    if (fuzz::TrimBlanks(e.key) != e.key || fuzz::TrimBlanks(e.section) != e.section) continue;
     const std::optional<std::string_view> value = ProfileFindValue(text, e.section, e.key);
     fuzz::Require(ProfileIndexFind(index, e.section, e.key) == value, "the index finds a listed key as the finder",
                   "[" + Text(e.section) + "] " + Text(e.key));

@@ -255,7 +255,8 @@ Findings FindUnread(std::string_view text, bool isUtf16, bool hasUtf8Mark) {
     } else if (NamesEqual(e.section, SectionNotifications)) {
       problem = TextNotAsWritten(value);
     } else if (const IntSettingRow* row = IntRow(e.key)) {
-      problem = IntNotAsWritten(*row, value);
+      // A number is read from the file's own characters, not their ANSI best fits.
+      problem = IntNotAsWritten(*row, e.value);
     }
     if (problem) found.notAsWritten.push_back(where + name + " " + *problem);
   }

@@ -222,7 +222,7 @@ TEST_F(ProfileFile, AUtf8ByteOrderMarkSpoilsTheFirstLine) {
 // the file's encoding and every other line, even characters the code page lacks.
 TEST_F(ProfileFile, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
   const std::string text =
-      "[GENERAL]\r\nmenuKey=5\r\n[NOTIFICATIONS]\r\nnoteEmpty=R\u00e9servoir vide\r\nnoteFull=\u20ac \u2603 \U0001F697\r\n"
+      "[GENERAL]\r\nmenuKey=5\r\nfuelTime=\u221e\r\n[NOTIFICATIONS]\r\nnoteEmpty=R\u00e9servoir vide\r\nnoteFull=\u20ac \u2603 \U0001F697\r\n"
       "noteBlip=\u0141\u00f3d\u017a \uff21\u221e\r\n";
   for (const ProfileEncoding encoding : {ProfileEncoding::Utf16Le, ProfileEncoding::Utf16Be}) {
     SCOPED_TRACE(encoding == ProfileEncoding::Utf16Le ? "UTF-16 LE" : "UTF-16 BE");
@@ -231,6 +231,9 @@ TEST_F(ProfileFile, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
     ASSERT_EQ(ProfileDecodeUtf16(bytes, encoding), text);
     Put(bytes);
     EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "menuKey", -1), 5);
+    // A number is read from the file's characters: infinity's best fit '8' is no digit.
+    EXPECT_EQ(ProfileReadInt(path.c_str(), "GENERAL", "fuelTime", -1), 0);
+    EXPECT_EQ(ProfileReadString(path.c_str(), "GENERAL", "fuelTime", ""), "8");
     EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteEmpty", ""), "R\xE9servoir vide");
     EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteFull", ""), "\x80 ? ??");  // two UTF-16 units
     EXPECT_EQ(ProfileReadString(path.c_str(), "NOTIFICATIONS", "noteBlip", ""), "L\xF3" "dz A8");
@@ -238,7 +241,7 @@ TEST_F(ProfileFile, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
     ASSERT_TRUE(ProfileWriteString(path.c_str(), "GENERAL", "menuKey", "\xE9;"));
     ASSERT_TRUE(ProfileWriteString(path.c_str(), "BAR", "barX", "15;"));
     const std::string expected =
-        "[GENERAL]\r\nmenuKey=\u00e9;\r\n[NOTIFICATIONS]\r\nnoteEmpty=R\u00e9servoir vide\r\nnoteFull=\u20ac \u2603 "
+        "[GENERAL]\r\nmenuKey=\u00e9;\r\nfuelTime=\u221e\r\n[NOTIFICATIONS]\r\nnoteEmpty=R\u00e9servoir vide\r\nnoteFull=\u20ac \u2603 "
         "\U0001F697\r\nnoteBlip=\u0141\u00f3d\u017a \uff21\u221e\r\n[BAR]\r\nbarX=15;\r\n";
     EXPECT_EQ(Bytes(), ProfileEncodeUtf16(expected, encoding));
   }

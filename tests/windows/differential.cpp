@@ -9,16 +9,30 @@
 
 namespace {
 
+// The blanks both read around lines, names and values.
+constexpr const char* Blanks = " \t\n\v\f\r\x1A";
+
 std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
+  const size_t first = text.find_first_not_of(Blanks);
   if (first == std::string::npos) return {};
-  const size_t last = text.find_last_not_of(" \t");
+  const size_t last = text.find_last_not_of(Blanks);
   return text.substr(first, last - first + 1);
 }
 
+// A line as a report shows it: bytes outside printable ASCII as \xNN.
 std::string Shorten(const std::string& line) {
   constexpr size_t Longest = 400;
-  return line.size() <= Longest ? line : line.substr(0, Longest) + " ...(" + std::to_string(line.size()) + " bytes)";
+  std::string shown;
+  for (const char c : line.substr(0, Longest)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      shown += c;
+    } else {
+      const char* hex = "0123456789ABCDEF";
+      shown += std::string("\\x") + hex[b >> 4] + hex[b & 0xF];
+    }
+  }
+  return line.size() <= Longest ? shown : shown + " ...(" + std::to_string(line.size()) + " bytes)";
 }
 
 // Lines end at CR LF, LF or a CR alone, as the profile readers take them.
@@ -175,7 +189,7 @@ std::vector<IniEntry> IniMeaning(const std::string& bytes) {
   bool sectionHasKeys = true;
   for (std::string line : IniLines(text)) {
     line = Trim(line);
-    if (line.empty() || line.front() == ';') continue;
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       if (!sectionHasKeys) entries.push_back({section, "", ""});
       const size_t close = line.find(']');

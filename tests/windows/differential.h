@@ -15,8 +15,8 @@ struct IniEntry {
 };
 // Sections and key lines, with blanks around names and values, line ends (CR LF, LF or
 // CR) and blank lines dropped; a section without keys is kept as an entry with an
-// empty key, so its place counts too. Comment lines (";") and lines without "=" are
-// ignored. A section name ends at the first ']', a name or value at a NUL byte; a
+// empty key, so its place counts too. Comment lines (";" or "#", which the plug-in
+// never reads as keys) and lines without "=" are ignored. A section name ends at the first ']', a name or value at a NUL byte; a
 // UTF-8 byte-order mark belongs to the first line, as Windows reads them. A UTF-16
 // file is read as its text.
 std::vector<IniEntry> IniMeaning(const std::string& text);

@@ -108,12 +108,9 @@ ProfileContent AsContent(std::string bytes) {
   return content;
 }
 
-// Names and values cross between the caller's ANSI text and the file's text.
+// Names and values go from the caller's ANSI text into the file's text.
 std::string FileText(const ProfileContent& content, std::string_view ansi) {
   return content.encoding == ProfileEncoding::Ansi ? std::string(ansi) : Utf8FromAnsi(ansi);
-}
-std::string CallerText(const ProfileContent& content, std::string_view text) {
-  return content.encoding == ProfileEncoding::Ansi ? std::string(text) : AnsiFromUtf8(text);
 }
 
 // The last file text read, with its index. A load reads a few hundred keys of one
@@ -126,7 +123,14 @@ struct LastRead {
   ProfileIndex index;  // views into content.text
 };
 
-std::optional<std::string> FindValue(const char* path, const char* section, const char* key) {
+// A value as a read finds it: in the file's text (UTF-8 for a UTF-16 file), with the
+// file's encoding.
+struct FoundValue {
+  std::string text;
+  ProfileEncoding encoding = ProfileEncoding::Ansi;
+};
+
+std::optional<FoundValue> FindValue(const char* path, const char* section, const char* key) {
   std::string bytes;
   if (ReadWholeFile(path, bytes) != FileRead::Read) bytes.clear();
   static std::mutex lock;
@@ -139,7 +143,7 @@ std::optional<std::string> FindValue(const char* path, const char* section, cons
   }
   const auto value = ProfileIndexFind(last.index, FileText(last.content, section), FileText(last.content, key));
   if (!value) return std::nullopt;
-  return CallerText(last.content, *value);
+  return FoundValue{std::string(*value), last.content.encoding};
 }
 
 // No write bit for anyone: the file is read-only.
@@ -154,7 +158,11 @@ int32_t ProfileReadInt(const char* path, const char* section, const char* key, i
   if (path == nullptr || section == nullptr || key == nullptr) return fallback;
   const auto value = FindValue(path, section, key);
   if (!value) return fallback;
-  const std::string copy = ProfileCopyValue(*value, ProfileIntBufferSize);
+  // The number is read from the file's own characters, before any conversion to the
+  // ANSI code page, as under Wine: in a UTF-16 file "\u221E" (infinity, whose best
+  // fit is '8') ends the number. Only ASCII counts in a number, so the UTF-8 form
+  // gives the same result.
+  const std::string copy = ProfileCopyValue(value->text, ProfileIntBufferSize);
   return copy.empty() ? fallback : ProfileParseInt(copy);
 }
 
@@ -162,7 +170,9 @@ std::string ProfileReadString(const char* path, const char* section, const char*
   const std::string_view fallbackText = fallback != nullptr ? fallback : "";
   if (path == nullptr || section == nullptr || key == nullptr) return ProfileCopyValue(fallbackText, ProfileTextBufferSize);
   const auto value = FindValue(path, section, key);
-  return ProfileCopyValue(value ? std::string_view(*value) : fallbackText, ProfileTextBufferSize);
+  if (!value) return ProfileCopyValue(fallbackText, ProfileTextBufferSize);
+  const std::string text = value->encoding == ProfileEncoding::Ansi ? value->text : AnsiFromUtf8(value->text);
+  return ProfileCopyValue(text, ProfileTextBufferSize);
 }
 
 // A file that exists but cannot be read is never overwritten: its keys would be lost.
