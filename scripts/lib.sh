@@ -39,3 +39,13 @@ build_preset() {
   cmake --preset "$preset" -S "$TANKORA_ROOT" >/dev/null
   cmake --build --preset "$preset" -j "$JOBS"
 }
+
+# The Windows preset, then the Linux preset with the tests of the Windows build
+# (label "windows": they run the Windows programs under Wine).
+build_with_windows_tests() {
+  "$TANKORA_ROOT/scripts/windows-build"
+  ensure_packages "${LINUX_PACKAGES[@]}"
+  echo "== building preset linux with the Windows tests"
+  cmake --preset linux -S "$TANKORA_ROOT" -DTANKORA_WINDOWS_BUILD_DIR="$TANKORA_ROOT/build/windows" >/dev/null
+  cmake --build --preset linux -j "$JOBS"
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/profile_text.h"
 
@@ -89,6 +90,16 @@ bool IsNamelessHeader(const std::string& line) {
   return trimmed.starts_with('[') && close != std::string::npos && UpToNul(Trim(trimmed.substr(1, close - 1))).empty();
 }
 
+// A blank just before a NUL byte in a line that is no comment: the end of a name or
+// value read with that blank kept.
+bool HasBlankBeforeNul(const std::string& line) {
+  const std::string trimmed = Trim(line);
+  if (trimmed.starts_with(';')) return false;
+  for (size_t at = trimmed.find('\0'); at != std::string::npos; at = trimmed.find('\0', at + 1))
+    if (at > 0 && std::string_view(Blanks).find(trimmed[at - 1]) != std::string_view::npos) return true;
+  return false;
+}
+
 bool AnyLine(const std::string& text, bool (*test)(const std::string& line)) {
   for (const std::string& line : IniLines(text))
     if (test(line)) return true;
@@ -120,6 +131,10 @@ const std::vector<WineDifference>& WineDifferences() {
        [](const std::string& text) {
          return EditLines(text, [](const std::string& line) { return IsCommentLine(line) ? std::string() : line; });
        }},
+      {"a blank just before a NUL byte ends a name or value, and both read the blank; but Windows changes only "
+       "the line it writes, where Wine saves the whole file without the NUL and the rest of its line, and reads "
+       "the blank no more. Wine's copy is the same; after a write, only what was read before it compares",
+       [](const std::string& text) { return AnyLine(text, HasBlankBeforeNul); }, nullptr},
       // Last, so the line it adds stays. Wine drops an empty first line when it saves,
       // and reading its own file again it would skip the mark after all.
       {"a UTF-8 byte-order mark: Windows reads it as part of the first line, so a section header there opens no "
@@ -133,10 +148,16 @@ const std::vector<WineDifference>& WineDifferences() {
 std::string AsWindowsReadsIt(std::string text, std::vector<std::string>* names) {
   for (const WineDifference& difference : WineDifferences()) {
     if (!difference.applies(text)) continue;
-    text = difference.rewrite(text);
+    if (difference.rewrite) text = difference.rewrite(text);
     if (names) names->push_back(difference.name);
   }
   return text;
+}
+
+bool IsSavedOtherwiseByWine(const std::string& text) {
+  for (const WineDifference& difference : WineDifferences())
+    if (!difference.rewrite && difference.applies(text)) return true;
+  return false;
 }
 
 std::string IniFileBytes(const std::string& text, const std::string& encoding) {

@@ -34,7 +34,8 @@ LineDiff DiffLines(const std::vector<std::string>& linuxLines, const std::vector
 
 // Where Wine's private-profile calls read a file otherwise than Windows' own calls
 // (whose results Wine's own test suite records), with a rewrite of the file's text
-// that Wine reads as Windows reads the original.
+// that Wine reads as Windows reads the original. No rewrite: Wine reads the file as
+// Windows does, but the file it saves on a write reads otherwise.
 struct WineDifference {
   const char* name;
   bool (*applies)(const std::string& text);
@@ -43,6 +44,9 @@ struct WineDifference {
 const std::vector<WineDifference>& WineDifferences();
 // The text with every difference that applies rewritten; names gets their names.
 std::string AsWindowsReadsIt(std::string text, std::vector<std::string>* names = nullptr);
+// Whether a difference without a rewrite applies: after Wine's first write to the
+// file, it reads otherwise than Windows.
+bool IsSavedOtherwiseByWine(const std::string& text);
 
 // The bytes a scenario's "ini" stands for, in its "iniEncoding".
 std::string IniFileBytes(const std::string& text, const std::string& encoding);

@@ -29,6 +29,12 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
+std::string WineCommand() {
+  return "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + ShellQuote(TANKORA_WINEPREFIX) +
+         " TMPDIR=" + ShellQuote(TANKORA_WINE_TMPDIR) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' " +
+         ShellQuote(TANKORA_WINE) + " ";
+}
+
 std::string Lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;

@@ -16,6 +16,10 @@ CommandResult RunCommand(const std::string& commandLine);
 // Quotes a text for the shell.
 std::string ShellQuote(const std::string& text);
 
+// The start of a command line that runs a Windows program under Wine, in the tests'
+// prefix, with no display and none of Wine's own messages.
+std::string WineCommand();
+
 struct PeImage {
   std::string format;  // objdump's name for it, e.g. "pei-x86-64"
   bool isDll = false;

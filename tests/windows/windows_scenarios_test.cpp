@@ -77,14 +77,6 @@ std::vector<std::string> ProgramErrors(const std::string& text) {
   return lines;
 }
 
-// The start of a command line that runs a Windows program under Wine, in the tests'
-// prefix, with no display and none of Wine's own messages.
-std::string WineCommand() {
-  return "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + ShellQuote(TANKORA_WINEPREFIX) +
-         " TMPDIR=" + ShellQuote(TANKORA_WINE_TMPDIR) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' " +
-         ShellQuote(TANKORA_WINE) + " ";
-}
-
 // A scenario's settings text, when it has one in the encoding Wine may read otherwise.
 std::optional<std::string> RewritableIni(const nlohmann::ordered_json& doc) {
   if (!doc.is_object() || !doc.contains("ini") || !doc["ini"].is_string()) return std::nullopt;
@@ -342,6 +334,12 @@ TEST(WineDifferences, RewriteOnlyWhatWineReadsOtherwise) {
   EXPECT_EQ(AsWindowsReadsIt("[A]\r\nx=1\r\n[]\r\nk=2\r\n [ \0z] \n[]x]\rk=3\r\n[ B ]\r\n"s, &names),
             "[A]\r\nx=1\r\n[]]\r\nk=2\r\n[]]\n[]]\rk=3\r\n[ B ]\r\n");
   EXPECT_EQ(names.size(), 2u);
+  // Read alike, saved otherwise: no rewrite.
+  names.clear();
+  EXPECT_EQ(AsWindowsReadsIt("[A]\r\nk=a \0b\r\n"s, &names), "[A]\r\nk=a \0b\r\n"s);
+  EXPECT_EQ(names.size(), 1u);
+  EXPECT_TRUE(IsSavedOtherwiseByWine("[A]\r\nk \0=1\r\n"s));
+  EXPECT_FALSE(IsSavedOtherwiseByWine("[A]\r\nk=a\0 b\r\n; c \0\r\n"s));
 }
 
 TEST(IniMeaning, SectionsKeysAndValuesInOrder) {
@@ -358,5 +356,7 @@ TEST(IniMeaning, SectionsKeysAndValuesInOrder) {
   EXPECT_EQ(IniMeaning("[A] [x]\nk=1\n"), IniMeaning("[A]\nk=1\n"));
   EXPECT_EQ(IniMeaning("\xEF\xBB\xBF[A]\nk=1\n"), IniMeaning("k=1\n"));
   EXPECT_EQ(IniMeaning(std::string("[A\0x]\nk\0y=1\0z\n", 14)), IniMeaning("[A]\nk=1\n"));
+  // Every blank of the profile rules trims; '#' lines are comments too.
+  EXPECT_EQ(IniMeaning("[\vA\x1A]\n#c=1\n\fk=\v1\x1A\n"), IniMeaning("[A]\nk=1\n"));
   EXPECT_EQ(IniMeaning(ProfileEncodeUtf16("[A]\r\nk=\u00e9\r\n", ProfileEncoding::Utf16Be)), IniMeaning("[A]\nk=\u00e9\n"));
 }
