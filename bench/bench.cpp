@@ -24,9 +24,11 @@ using nlohmann::json;
 
 constexpr const char* CountsFile = "counts.json";
 constexpr const char* ScanFile = "scan.json";
+constexpr const char* FileSizeFile = "file.json";
 constexpr const char* DumpPrefix = "callgrind.out";
 constexpr const char* HarnessFile = "bench/hooks.cpp";
-constexpr double ScanBudget = 5.0;  // times the memchr pass
+constexpr double ScanBudget = 1.5;  // times the memchr pass
+constexpr double FileBudgetBytes = 300000;  // Tankora.asi as the release zip holds it
 
 json ReadJson(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -183,6 +185,14 @@ int Report(const std::filesystem::path& dir) {
               << ", the code's rarest byte, " << Number(s["memchrHits"].get<double>()) << " hits): " << Number(ratio)
               << " x memchr (budget " << Number(ScanBudget) << " x"
               << (over ? ", OVER)" : ")") << "\n";
+  }
+  if (std::filesystem::exists(dir / FileSizeFile)) {
+    const json f = ReadJson(dir / FileSizeFile);
+    const double bytes = f["bytes"].get<double>();
+    const bool over = bytes > FileBudgetBytes;
+    if (over) ++misses;
+    std::cout << "\n" << f["name"].get<std::string>() << " in the release zip: " << Number(bytes / 1000)
+              << " KB (budget " << Number(FileBudgetBytes / 1000) << " KB" << (over ? ", OVER)" : ")") << "\n";
   }
   if (failed != 0) std::cout << "\n" << failed << " case(s) failed.\n";
   std::cout << "\n" << (misses == 0 ? "Every budget met." : std::to_string(misses) + " budget(s) missed.") << "\n";

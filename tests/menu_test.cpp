@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -199,10 +200,26 @@ std::string ExpectedE12Text(int32_t n) {
   return text;
 }
 
+// The single-precision value the plug-in computes with, correctly rounded to six
+// decimals, trailing zeros and a bare point removed.
+std::string SixDecimalsOf(float value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                    std::chars_format::fixed, 6);
+  std::string text(buffer, result.ptr);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
 TEST(MenuValueText, E12TextsHideTheSinglePrecisionNoiseOverTheMenusRange) {
-  for (int32_t n = -12; n <= 24; ++n) EXPECT_EQ(FormatE12Text(n), ExpectedE12Text(n)) << "index " << n;
-  // Past the range the noise shows: 120.0000076... rounds to six decimals.
-  EXPECT_EQ(FormatE12Text(25), "120.000008");
+  for (int32_t n = -12; n <= 24; ++n) {
+    EXPECT_EQ(FormatE12Text(n), ExpectedE12Text(n)) << "index " << n;
+    EXPECT_EQ(FormatE12Text(n), SixDecimalsOf(E12Scale(n))) << "index " << n;
+  }
+  // No row holds a step past that range.
+  EXPECT_EQ(FormatE12Text(-13), "SPECIAL");
+  EXPECT_EQ(FormatE12Text(25), "SPECIAL");
 }
 
 // ---- opening and drawing ----

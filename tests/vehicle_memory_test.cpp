@@ -33,6 +33,12 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
   return out;
 }
 
+std::vector<uint8_t> Repeat(const std::vector<uint8_t>& bytes, size_t times) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < times; ++i) out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
 std::vector<uint8_t> PoolWith(std::array<uint8_t, 4> displacement) {
   std::vector<uint8_t> bytes = Pool;
   std::copy(displacement.begin(), displacement.end(), bytes.begin() + 3);
@@ -42,6 +48,9 @@ std::vector<uint8_t> PoolWith(std::array<uint8_t, 4> displacement) {
 TEST(PatternScan, FindsTheFirstOccurrence) {
   const std::vector<uint8_t> filler(5, 0x90);
   // A partial match that breaks on the first byte of a real occurrence.
+  // The pattern but for its last byte.
+  std::vector<uint8_t> brokenAt13 = Pool;
+  brokenAt13.back() = 0x09;
   const std::vector<uint8_t> brokenAtC1 = {0x4C, 0x8B, 0x0D, 1, 2, 3, 4, 0x44, 0x8B};
   const std::vector<ScanCase> cases = {
       {"at the start", Join({Pool, filler}), 0},
@@ -53,6 +62,18 @@ TEST(PatternScan, FindsTheFirstOccurrence) {
       {"cut off by the end", Join({filler, std::vector<uint8_t>(Pool.begin(), Pool.end() - 1)}), -1},
       {"shorter than the pattern", {0x4C, 0x8B}, -1},
       {"absent", std::vector<uint8_t>(64, 0x4C), -1},
+      // Code is tested in blocks of start positions for the pattern's two rarest bytes
+      // in the code: code full of the first byte moves the test to other bytes, code full
+      // of all but the last to the last; a rare byte before the first start begins nothing.
+      {"code full of the first byte", Join({std::vector<uint8_t>(40, 0x4C), Pool}), 40},
+      {"code full of all but the last byte", Join({Repeat({0x4C, 0x8B, 0x0D, 0x44, 0xC1, 0x49, 0x8B, 0x41}, 4), Pool}),
+       32},
+      {"rare byte before the first start", Join({{0x0D, 0x0D}, Repeat({0x4C, 0x8B, 0x44, 0xC1, 0x49, 0x41, 0x08}, 3), Pool}),
+       23},
+      // Long enough for whole blocks of starts (a few hundred each).
+      {"in a later block", Join({std::vector<uint8_t>(2000, 0x90), Pool, filler}), 2000},
+      {"reaching past its block's last start", Join({std::vector<uint8_t>(1023, 0x90), Pool}), 1023},
+      {"after near matches in every block", Join({Repeat(brokenAt13, 300), Pool}), 300 * 14},
   };
   for (const ScanCase& c : cases) {
     const uint8_t* found = FindPatternIn(c.image.data(), c.image.size(), Pool.data(), PoolMask);

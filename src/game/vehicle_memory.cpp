@@ -3,6 +3,7 @@
 // fields the fuel model needs at the offsets of the running game build.
 #include "game/vehicle_memory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -67,19 +68,50 @@ T ReadField(GameHandle vehicle, uint32_t offset) {
 const uint8_t* FindPatternIn(const uint8_t* base, size_t size, const uint8_t* pattern, const char* mask) {
   const size_t n = std::strlen(mask);
   if (base == nullptr || n == 0 || size < n) return nullptr;
-  // Every start position is tried in turn, so an occurrence that begins inside a
-  // partial match that failed is still found. When the first byte is fixed, memchr
-  // skips to the next position that can start a match.
-  const size_t lastStart = size - n;
-  for (size_t start = 0; start <= lastStart; ++start) {
-    if (mask[0] != '?') {
-      const void* next = std::memchr(base + start, pattern[0], lastStart - start + 1);
-      if (next == nullptr) return nullptr;
-      start = static_cast<size_t>(static_cast<const uint8_t*>(next) - base);
+  // Code is read in blocks of start positions; a block is tried position by position
+  // only when one of its positions holds the pattern's two rarest fixed bytes (counted
+  // over the code's first bytes) at their places. In x86 code 0x4C, a REX prefix,
+  // stands every few dozen bytes, a ModRM byte like 0x0D far less often, and both
+  // together almost never: the test of a block is a plain loop the compiler turns into
+  // vector compares, close to the speed of reading the memory. Blocks and positions go
+  // in order, so the first occurrence is the one found.
+  constexpr size_t SampleBytes = 64 * 1024;
+  constexpr size_t BlockStarts = 512;
+  std::array<uint32_t, 256> counts = {};
+  for (size_t i = 0; i < std::min(size, SampleBytes); ++i) ++counts[base[i]];
+  size_t rarest = n;
+  size_t second = n;
+  for (size_t i = 0; i < n; ++i) {
+    if (mask[i] == '?') continue;
+    if (rarest == n || counts[pattern[i]] < counts[pattern[rarest]]) {
+      second = rarest;
+      rarest = i;
+    } else if (second == n || counts[pattern[i]] < counts[pattern[second]]) {
+      second = i;
     }
-    size_t i = 1;
-    while (i < n && (mask[i] == '?' || base[start + i] == pattern[i])) ++i;
-    if (i == n) return base + start;
+  }
+  if (rarest == n) return base;  // every byte masked: a match at the start
+  if (second == n) second = rarest;
+  const auto matchesAt = [&](const uint8_t* start) {
+    for (size_t i = 0; i < n; ++i)
+      if (mask[i] != '?' && start[i] != pattern[i]) return false;
+    return true;
+  };
+  const uint8_t first = pattern[rarest];
+  const uint8_t other = pattern[second];
+  const size_t starts = size - n + 1;
+  for (size_t block = 0; block < starts; block += BlockStarts) {
+    const size_t count = std::min(BlockStarts, starts - block);
+    const uint8_t* at = base + block;
+    if (count == BlockStarts) {
+      // Zero where both bytes stand at a position.
+      uint8_t lowest = 0xFF;
+      for (size_t j = 0; j < BlockStarts; ++j)
+        lowest = std::min(lowest, static_cast<uint8_t>((at[rarest + j] ^ first) | (at[second + j] ^ other)));
+      if (lowest != 0) continue;
+    }
+    for (size_t j = 0; j < count; ++j)
+      if (matchesAt(at + j)) return at + j;
   }
   return nullptr;
 }

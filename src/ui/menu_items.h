@@ -8,6 +8,6 @@
 
 // The row's value as its kind shows it; "SPECIAL" for a value the kind has no text for.
 std::string ItemValueText(const MenuItem& item);
-// E12Scale(n) with six decimals, correctly rounded, then trailing zeros and a bare
-// point removed: 0.56, 1, 6.8, 100.
+// E12Scale(n) as a decimal without trailing zeros or a bare point: 0.56, 1, 6.8, 100;
+// "SPECIAL" outside the menu's steps -12 to 24 (0.1 to 100).
 std::string FormatE12Text(int32_t n);
