@@ -5,6 +5,7 @@
 // invariants are rows of two tables; new features add rows.
 #include "soak.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -84,6 +85,10 @@ struct SoakInvariants::Memory {
   // Payment: dollars owed for the fuel that went into the player's vehicle (price times
   // litres, while fuel is paid for), and dollars taken from the three characters' cash.
   double owed = 0.0;
+  // A tick that burns and refuels writes the tank once, so the fuel burned in it is not
+  // seen: dollars of the most such ticks can have burned, by which the charge may
+  // exceed what is owed.
+  double unseenBurn = 0.0;
   int64_t charged = 0;
   std::optional<int64_t> lastCash;
   std::map<std::string, float> gameLevels;  // vehicle -> litres the game set, until the tank next takes it in
@@ -107,6 +112,20 @@ constexpr uint32_t RefuelWindowMs = 3000;
 constexpr float RefuelRadius = 11.0f;  // metres: inside the plug-in's 13 with the truncation to whole metres
 constexpr float FullAbove = 0.99f;
 constexpr float StationLitresPerSecond = 6.0f;
+constexpr double EmptyFraction = 0.01;
+constexpr float StepRadius = 14.5f;  // metres: outside the plug-in's 13 with the truncation to whole metres
+
+// A refuelling step can run: the vehicle near an enabled station.
+bool IsNearStation(const Vehicle& v) {
+  for (const GasStation& s : StationTable) {
+    if (!s.exists || !s.enabled) continue;
+    const float dx = v.pos.x - static_cast<float>(s.x);
+    const float dy = v.pos.y - static_cast<float>(s.y);
+    const float dz = v.pos.z - static_cast<float>(s.z);
+    if (dx * dx + dy * dy + dz * dz < StepRadius * StepRadius) return true;
+  }
+  return false;
+}
 
 float FloatDecorator(const Vehicle& v, const char* name) {
   const auto it = v.decorators.find(name);
@@ -198,7 +217,15 @@ void SoakInvariants::Watch(Sim& sim) {
       m.gameLevels.erase(gameLevel);
     }
     if (v.name != w.player.vehicle || Config.payForFuel != 1) return;
-    if (value > before) m.owed += static_cast<double>(E12Scale(Config.gasPrice)) * (value - before) * litres;
+    const double price = E12Scale(Config.gasPrice);
+    if (value > before) m.owed += price * (value - before) * litres;
+    // The fastest burn is a consumption of 1.0 (engine values of 0 to 1); a burn that
+    // takes the tank under 0.01 empties it.
+    if (IsNearStation(v)) {
+      const double burn = Loop.elapsedMs / (static_cast<double>(E12Scale(Config.fuelTime)) * 60000.0);
+      const double lost = before - burn < EmptyFraction ? std::max<double>(before, burn) : burn;
+      m.unseenBurn += price * litres * lost;
+    }
   };
 }
 
@@ -279,18 +306,19 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
                     (isPourLater ? ", " + std::to_string(sincePour) + " ms after a pour let go of the script" : ""));
   }
 
-  // Money charged is the price times the litres that went in, within a dollar; what the
-  // plug-in still owes (an unreadable cash stat) counts as not charged yet.
+  // Money charged is the price times the litres that went in, within a dollar and at most
+  // the fuel that burned unseen above it; what the plug-in still owes (an unreadable cash
+  // stat) counts as not charged yet.
   ++checks_;
   const int64_t cash = static_cast<int64_t>(w.Cash(0)) + w.Cash(1) + w.Cash(2);
   if (memory_->lastCash) memory_->charged += *memory_->lastCash - cash;
   memory_->lastCash = cash;
   const double owedNow = static_cast<double>(Refuel.unpaidCost[0]) + Refuel.unpaidCost[1] + Refuel.unpaidCost[2];
   const double unpaid = memory_->owed - static_cast<double>(memory_->charged) - owedNow;
-  if (std::fabs(unpaid) > 1.0) {
+  if (unpaid > 1.0 || unpaid < -1.0 - memory_->unseenBurn) {
     return fail("money charged is the price of the fuel added",
                 Number(memory_->owed) + " dollars of fuel, " + std::to_string(memory_->charged) + " charged, " +
-                    Number(owedNow) + " still owed");
+                    Number(owedNow) + " still owed, at most " + Number(memory_->unseenBurn) + " more for fuel burned unseen");
   }
 
   // A vehicle standing at a station with refuelling on gains fuel within a few seconds,

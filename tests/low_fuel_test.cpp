@@ -288,7 +288,7 @@ struct SpecialCase {
 };
 
 // A special tank at exactly 0.0 is stopped at the next slow tick and driveable again at
-// the pump; a standard one never.
+// the pump; a standard one never, and the pump leaves its driveability alone.
 TEST(LowFuel, AnEmptySpecialTankIsStopped) {
   const SpecialCase cases[] = {{"special", 0.0f, 1, true}, {"standard", 0.0f, 0, false}};
   for (const SpecialCase& c : cases) {
@@ -303,6 +303,7 @@ TEST(LowFuel, AnEmptySpecialTankIsStopped) {
     ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, 0, 0}}}));
     s.RunFor(200);
     EXPECT_FALSE(s.vehicle("car").undriveable);
+    EXPECT_EQ(CallsWith(s, "SetVehicleUndriveable", 1, false).empty(), !c.undriveable);
   }
 }
 

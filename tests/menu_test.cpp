@@ -562,7 +562,7 @@ TEST(MenuPages, SwitchedOffTheMenuStillWorksWithoutFuelTickOrBar) {
   Select(s, "Fuel Time");
   Tap(s, "NUMPAD6");
   EXPECT_EQ(ValueOf(s, "Fuel Time"), "5.6min");
-  EXPECT_TRUE(s.Calls("PlayerId").empty()) << "no fuel tick";
+  EXPECT_TRUE(s.Calls("PlayerPedId").empty()) << "no fuel tick";
   EXPECT_EQ(s.world().lastFrame.rects.size(), 1u + 8u + 5u) << "menu only, no fuel bar";
 }
 
@@ -576,16 +576,16 @@ TEST(MenuPages, ModOffStopsTheFuelTickAndOnReReadsTheFile) {
   Tap(s, "NUMPAD8");
   Tap(s, "NUMPAD6");
   ASSERT_EQ(ValueOf(s, "Mod"), "[OFF]");
-  const size_t ticks = s.Calls("PlayerId").size();
+  const size_t ticks = s.Calls("PlayerPedId").size();
   Wait(s, 500);
-  EXPECT_EQ(s.Calls("PlayerId").size(), ticks) << "no fuel tick while off";
+  EXPECT_EQ(s.Calls("PlayerPedId").size(), ticks) << "no fuel tick while off";
   Wait(s, 200);
   Tap(s, "NUMPAD6");
   EXPECT_EQ(ValueOf(s, "Mod"), "[ON]");
   EXPECT_EQ(ValueOf(s, "Fuel Time"), "6.8min") << "the unsaved change gives way to the file";
   EXPECT_EQ(Config.isActive, 1);
   Wait(s, 200);
-  EXPECT_GT(s.Calls("PlayerId").size(), ticks);
+  EXPECT_GT(s.Calls("PlayerPedId").size(), ticks);
 }
 
 TEST(MenuPages, TheBarMovesWhileBarPosXIsHeld) {

@@ -42,7 +42,12 @@ void SetTank(sim::Sim& s, float fraction, float capacity = 60.0f) {
 float Tank(const sim::Sim& s) { return FloatDecor(s, "car", Fraction); }
 int32_t Cash(const sim::Sim& s, int character = 0) { return s.world().Cash(character); }
 std::optional<std::string> Help(const sim::Sim& s) { return s.world().lastFrame.helpText; }
-size_t Steps(const sim::Sim& s) { return CallsWith(s, "SetVehicleUndriveable", 1, false).size(); }
+// Refuelling steps: with the engine off only a step writes the stored fraction, after
+// the write of the tank's set-up.
+size_t Steps(const sim::Sim& s) {
+  const size_t writes = CallsWith(s, "DecorSetFloat", 1, Fraction).size();
+  return writes > 0 ? writes - 1 : 0;
+}
 
 size_t InFeed(const sim::Sim& s, const std::string& text) {
   size_t n = 0;

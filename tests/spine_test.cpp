@@ -120,7 +120,7 @@ TEST(Keyboard, CodesOf255AndAboveChangeNothing) {
 TEST(ScriptLoop, SwitchedOffRunsNoFuelTickAndDrawsNothing) {
   sim::Sim s(DrivingScenario({{{"wait", 2000}}}, {{"ini", "[GENERAL]\r\nisActive=0\r\n"}}));
   ASSERT_TRUE(s.Run()) << s.Error().value_or("");
-  EXPECT_TRUE(s.Calls("PlayerId").empty());
+  EXPECT_TRUE(s.Calls("PlayerPedId").empty());
   EXPECT_TRUE(s.Calls("DrawRect").empty());
   EXPECT_EQ(s.GameFuelLevel("car"), 60.0f);
 }
@@ -136,7 +136,7 @@ TEST(ScriptLoop, FuelTicksEvery50MsOrMore) {
     SCOPED_TRACE(c.frameMs);
     sim::Sim s(DrivingScenario({{{"wait", 100 * c.gapMs}}}, {{"frameMs", c.frameMs}}));
     ASSERT_TRUE(s.Run());
-    const auto ticks = s.Calls("PlayerId");
+    const auto ticks = s.Calls("PlayerPedId");
     ASSERT_GT(ticks.size(), 10u);
     for (size_t i = 1; i < ticks.size(); ++i) {
       EXPECT_EQ(ticks[i]["t"].get<uint32_t>() - ticks[i - 1]["t"].get<uint32_t>(), c.gapMs);
@@ -176,7 +176,7 @@ TEST(ScriptLoop, KeepsTickingAcrossTheClockWrap) {
   // Starts 1 s before the tick count wraps to 0 and drives 3 s across it.
   sim::Sim s(DrivingScenario({{{"wait", 3000}}}, {{"startTick", 4294966296u}}));
   ASSERT_TRUE(s.Run()) << s.Error().value_or("");
-  const auto ticks = s.Calls("PlayerId");
+  const auto ticks = s.Calls("PlayerPedId");
   ASSERT_FALSE(ticks.empty());
   EXPECT_LT(ticks.back()["t"].get<uint32_t>(), 3000u) << "ticks go on after the wrap";
   // No key was pressed: the wrap must not make the menu key read as held.

@@ -12,7 +12,8 @@ inline constexpr float DefaultCapacity = 64.25f;  // litres, Standard tank witho
 inline constexpr float SpecialCapacity = 4.25f;   // litres
 
 struct FuelState {
-  int32_t playerId = 0;
+  int32_t playerId = 0;          // asked once per load, in its first fuel tick
+  bool isPlayerIdRead = false;
   GameHandle playerPed = 0;
   GameHandle vehicle = 0;       // the vehicle the player ped uses, 0 if none
   float fuelFraction = -1.0f;   // 0..1 of the current vehicle, -1 when nothing is shown

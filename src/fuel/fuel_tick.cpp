@@ -41,7 +41,7 @@ std::string ConsumptionText(float consumption) {
 // the tick in which it falls below 0.01 (or to nothing). A tank already below 0.01, as
 // a dry tank is after its first refuelling steps, burns on normally: snapping it back
 // to empty would undo each step at a pump while the engine runs.
-void Burn(float fraction) {
+void Burn(TickTank& tank, float fraction) {
   const float consumption = ComputeConsumption();
   const float minutes = E12Scale(Config.fuelTime) * MsPerMinute;
   float next = fraction - (consumption * static_cast<float>(Loop.elapsedMs)) / minutes;
@@ -50,7 +50,7 @@ void Burn(float fraction) {
     next = 0.0f;
     ReplaceNotification(Fuel.fuelNoteHandle, Config.noteEmpty.c_str());
   }
-  WriteFuelFraction(Fuel.vehicle, next);
+  SetTickTankFraction(tank, next);
 }
 
 void PublishFraction(float fraction) {
@@ -61,18 +61,21 @@ void PublishFraction(float fraction) {
   }
 }
 
-// In a vehicle with a tank.
-void TankTick() {
-  const float fraction = ReadFuelFraction(Fuel.vehicle);
+// In a vehicle with a tank: the tank is read once, and its fraction written once, for
+// the burn and the refuelling step together.
+void TankTick(TankState state) {
+  TickTank tank = OpenTickTank(Fuel.vehicle, state);
+  const float fraction = TickTankFraction(tank);
   Fuel.fuelFraction = fraction;
   PublishFraction(fraction);
-  if (fraction > 0.0f && IsVehicleEngineRunning(Fuel.vehicle)) Burn(fraction);
+  if (fraction > 0.0f && IsVehicleEngineRunning(Fuel.vehicle)) Burn(tank, fraction);
   if (FindStationNear(StationRadius) >= 0) {
-    StationRefuel();
-    return;
+    StationRefuel(tank);
+  } else {
+    Fuel.refuelHelpVisible = false;
+    if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
   }
-  Fuel.refuelHelpVisible = false;
-  if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
+  CloseTickTank(tank);
 }
 
 // On foot, or in a vehicle without a tank. The handles keep their values.
@@ -95,8 +98,9 @@ void TellIfGameUnknown() {
 
 }  // namespace
 
+// The ped is the one PlayerPedId named in this tick: the player always has one.
 float ComputeConsumption() {
-  if (!DoesEntityExist(Fuel.playerPed) || !IsPlayerControlOn(Fuel.playerId)) return 0.0f;
+  if (!IsPlayerControlOn(Fuel.playerId)) return 0.0f;
   float product = ReadEngineFactorA() * ReadEngineFactorB();
   if (!(product >= 0.0f)) product = 0.0f;
   float consumption = std::sqrt(product) * ConsumptionSlope + RestConsumption;
@@ -108,11 +112,16 @@ float ComputeConsumption() {
 
 void FuelTick() {
   TellIfGameUnknown();
-  Fuel.playerId = PlayerId();
+  // The player's index stays for the whole session; the ped changes with the character.
+  if (!Fuel.isPlayerIdRead) {
+    Fuel.playerId = PlayerId();
+    Fuel.isPlayerIdRead = true;
+  }
   Fuel.playerPed = PlayerPedId();
   Fuel.vehicle = VehiclePedIsUsing(Fuel.playerPed);
-  if (Fuel.vehicle != 0 && EnsureTank(Fuel.vehicle)) {
-    TankTick();
+  const TankState state = Fuel.vehicle != 0 ? EnsureTankState(Fuel.vehicle) : TankState::None;
+  if (state != TankState::None) {
+    TankTick(state);
     return;
   }
   NoTankTick();

@@ -46,10 +46,12 @@ void InitTank(GameHandle vehicle) {
   WriteFuelFraction(vehicle, remainder * 0.5f * 0.01f + 0.5f);
 }
 
-bool EnsureTank(GameHandle vehicle) {
+TankState EnsureTankState(GameHandle vehicle) {
   if (!DecorExistOn(vehicle, StateDecorator)) InitTank(vehicle);
-  return GetTankState(vehicle) != TankState::None;
+  return GetTankState(vehicle);
 }
+
+bool EnsureTank(GameHandle vehicle) { return EnsureTankState(vehicle) != TankState::None; }
 
 void WriteFuelFraction(GameHandle vehicle, float fraction) {
   DecorSetFloat(vehicle, FractionDecorator, fraction);
@@ -57,15 +59,44 @@ void WriteFuelFraction(GameHandle vehicle, float fraction) {
   WriteVehicleFuelLevel(vehicle, capacity * fraction);
 }
 
-float ReadFuelFraction(GameHandle vehicle) {
-  const float capacity = DecorGetFloat(vehicle, CapacityDecorator);
-  const float stored = DecorGetFloat(vehicle, FractionDecorator);
-  // A tank without a usable capacity (its decorator lost or overwritten by someone
-  // else) cannot be measured by the game's level: dividing by it would turn the
-  // fraction into infinity or NaN.
+namespace {
+
+// A tank without a usable capacity (its decorator lost or overwritten by someone
+// else) cannot be measured by the game's level: dividing by it would turn the
+// fraction into infinity or NaN.
+float FractionOf(GameHandle vehicle, float capacity, float stored) {
   if (!(capacity > 0.0f)) return stored;
   const float game = ReadVehicleFuelLevel(vehicle) / capacity;
   if (Config.repairAndRefuel == 0 && game > stored) return stored;
   if (capacity == SpecialCapacity || capacity == DefaultCapacity) return stored;
   return game;
+}
+
+}  // namespace
+
+float ReadFuelFraction(GameHandle vehicle) {
+  const float capacity = DecorGetFloat(vehicle, CapacityDecorator);
+  const float stored = DecorGetFloat(vehicle, FractionDecorator);
+  return FractionOf(vehicle, capacity, stored);
+}
+
+TickTank OpenTickTank(GameHandle vehicle, TankState state) {
+  TickTank tank;
+  tank.vehicle = vehicle;
+  tank.state = state;
+  tank.capacity = DecorGetFloat(vehicle, CapacityDecorator);
+  tank.stored = DecorGetFloat(vehicle, FractionDecorator);
+  return tank;
+}
+
+float TickTankFraction(const TickTank& tank) { return FractionOf(tank.vehicle, tank.capacity, tank.stored); }
+
+void SetTickTankFraction(TickTank& tank, float fraction) {
+  tank.stored = fraction;
+  tank.isStoredChanged = true;
+  WriteVehicleFuelLevel(tank.vehicle, tank.capacity * fraction);
+}
+
+void CloseTickTank(const TickTank& tank) {
+  if (tank.isStoredChanged) DecorSetFloat(tank.vehicle, FractionDecorator, tank.stored);
 }

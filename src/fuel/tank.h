@@ -22,6 +22,8 @@ void InitTank(GameHandle vehicle);
 // The callers' rule: sets the tank up if the vehicle has no state yet, then tells
 // whether the vehicle has a tank (state not None).
 bool EnsureTank(GameHandle vehicle);
+// The same, giving the state.
+TankState EnsureTankState(GameHandle vehicle);
 
 // Stores the fraction and sets the game's own level to capacity x fraction.
 void WriteFuelFraction(GameHandle vehicle, float fraction);
@@ -30,3 +32,21 @@ void WriteFuelFraction(GameHandle vehicle, float fraction);
 // came from the game: a fall below the stored fraction is always taken over, a rise
 // (a repair) only while repairAndRefuel is 1. Not limited to 1.0.
 float ReadFuelFraction(GameHandle vehicle);
+
+// A tank read once for a whole fuel tick: nothing else runs on the script between its
+// steps, so its decorators keep their values until the tick writes them.
+struct TickTank {
+  GameHandle vehicle = 0;
+  TankState state = TankState::None;
+  float capacity = 0.0f;  // litres, from the decorator
+  float stored = 0.0f;    // the fraction decorator, as the tick leaves it
+  bool isStoredChanged = false;
+};
+// Reads the capacity and the stored fraction (in ReadFuelFraction's order).
+TickTank OpenTickTank(GameHandle vehicle, TankState state);
+// ReadFuelFraction's answer for the tank as the tick has left it.
+float TickTankFraction(const TickTank& tank);
+// WriteFuelFraction within the tick: the game's level at once, the decorator by
+// CloseTickTank, written once however many steps changed it.
+void SetTickTankFraction(TickTank& tank, float fraction);
+void CloseTickTank(const TickTank& tank);

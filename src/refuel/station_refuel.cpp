@@ -44,10 +44,21 @@ void Charge(float litres) {
   owed -= static_cast<float>(charged);
 }
 
+// The game's hash of a name never changes: each character's is asked once per load.
+uint32_t CashStatHash(int32_t character) {
+  std::optional<uint32_t>& hash = Refuel.cashStatHash[static_cast<size_t>(character)];
+  if (!hash) {
+    char name[32];
+    std::snprintf(name, sizeof name, "SP%d_TOTAL_CASH", character);
+    hash = GetHashKey(name);
+  }
+  return *hash;
+}
+
 }  // namespace
 
-void StationRefuel() {
-  const float fraction = ReadFuelFraction(Fuel.vehicle);
+void StationRefuel(TickTank& tank) {
+  const float fraction = TickTankFraction(tank);
   if (Config.realisticRefuel == 1 && !(GetEntitySpeed(Fuel.vehicle) <= StandstillSpeed)) {
     Fuel.refuelHelpVisible = false;
     Fuel.refuelLatch = false;
@@ -57,13 +68,13 @@ void StationRefuel() {
   switch (Config.refuelOnInput) {
     case Auto:
       Fuel.refuelHelpVisible = false;
-      RefuelStep();
+      RefuelStep(tank);
       break;
     case Once:
       if (IsInputPressed(RefuelControl)) Fuel.refuelLatch = true;
       if (Fuel.refuelLatch) {
         Fuel.refuelHelpVisible = false;
-        RefuelStep();
+        RefuelStep(tank);
       } else {
         Fuel.refuelHelpVisible = fraction < FullFraction;
       }
@@ -76,7 +87,7 @@ void StationRefuel() {
         Fuel.refuelHelpVisible = false;
       }
       if (IsInputPressed(RefuelControl)) {
-        RefuelStep();
+        RefuelStep(tank);
       } else {
         RemoveRefuelNote();
       }
@@ -87,11 +98,12 @@ void StationRefuel() {
 }
 
 // The "full" note replaces the one in its slot: a step runs every fuel tick at a full
-// tank, and posting would fill the feed.
-void RefuelStep() {
-  const float fraction = ReadFuelFraction(Fuel.vehicle);
-  const float capacity = DecorGetFloat(Fuel.vehicle, CapacityDecorator);
-  SetVehicleUndriveable(Fuel.vehicle, false);
+// tank, and posting would fill the feed. Only a tank other than a standard one is ever
+// stopped (by the slow tick, when it is empty), so only such a tank is let go.
+void RefuelStep(TickTank& tank) {
+  const float fraction = TickTankFraction(tank);
+  const float capacity = tank.capacity;
+  if (tank.state != TankState::Standard) SetVehicleUndriveable(Fuel.vehicle, false);
   float litres = 0.0f;
   if (Config.realisticRefuel == 0 || fraction > FullFraction) {
     ReplaceNotification(Fuel.fuelNoteHandle, Config.noteFull.c_str());
@@ -103,14 +115,12 @@ void RefuelStep() {
   float next = fraction + litres / capacity;
   if (next > 1.0f) next = 1.0f;
   if (Config.payForFuel == 1) Charge(LitresAdded(fraction, litres, capacity));
-  WriteFuelFraction(Fuel.vehicle, next);
+  SetTickTankFraction(tank, next);
 }
 
 // An unreadable stat is left as it is; the caller keeps the amount owed.
 int64_t AddCash(int32_t delta) {
-  char name[32];
-  std::snprintf(name, sizeof name, "SP%d_TOTAL_CASH", Fuel.characterIndex);
-  const uint32_t hash = GetHashKey(name);
+  const uint32_t hash = CashStatHash(Fuel.characterIndex);
   int32_t cash = 0;
   if (!StatGetInt(hash, &cash, -1)) return 0;
   const int32_t sum = SaturateToInt32(static_cast<int64_t>(cash) + delta);

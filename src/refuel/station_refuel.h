@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "fuel/tank.h"
 
 inline constexpr int32_t CharacterCount = 3;
 
@@ -12,14 +15,16 @@ struct RefuelState {
   // stat can't be read or is at its bound. Carried from one step, station and vehicle
   // to the next, and charged only to that character's own cash.
   std::array<float, CharacterCount> unpaidCost = {};
+  // The hash of each playable character's cash stat, asked of the game on first use.
+  std::array<std::optional<uint32_t>, CharacterCount> cashStatHash = {};
 };
 // Written by RefuelStep; reset by the load-time set-up.
 extern RefuelState Refuel;
 
 // One fuel tick at a station: the trigger mode decides on the help text and the step.
-void StationRefuel();
+void StationRefuel(TickTank& tank);
 // Adds fuel at 6 litres a second, or fills the tank at once, and charges for it.
-void RefuelStep();
+void RefuelStep(TickTank& tank);
 // Adds delta to the current character's cash stat, the sum kept in the 32-bit range.
 // Returns what was added: 0 when the stat can't be read, less than asked at a bound.
 int64_t AddCash(int32_t delta);
