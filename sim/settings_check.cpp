@@ -53,9 +53,12 @@ std::string Quoted(std::string_view text) {
 // A text as the game gets it: the plug-in hands texts over zero-terminated.
 std::string_view GameText(std::string_view text) { return text.substr(0, text.find('\0')); }
 
+// Six significant digits: the figures come from whole settings scaled by powers of
+// ten, and the single-precision product's last digits (0.015000001 for barX 15) are
+// no part of what the file says.
 std::string FloatText(float value) {
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
   return std::string(buffer, result.ptr);
 }
 
@@ -188,6 +191,44 @@ std::optional<std::string> IntNotAsWritten(const IntSettingRow& row, std::string
   return what;
 }
 
+// A station line reads as written when it is "(x|y|z)" of whole numbers within 32
+// bits, blanks around them and a ';' comment after it allowed; the plug-in's lenient
+// reader makes something else of any other form, or leaves the index free.
+bool IsPlainStationEntry(std::string_view text) {
+  size_t i = 0;
+  const auto skipBlanks = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  };
+  skipBlanks();
+  if (i == text.size() || text[i++] != '(') return false;
+  for (const char close : {'|', '|', ')'}) {
+    skipBlanks();
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    const size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits) return false;
+    skipBlanks();
+    if (i == text.size() || text[i++] != close) return false;
+  }
+  skipBlanks();
+  return i == text.size() || text[i] == ';';
+}
+
+std::optional<std::string> StationNotAsWritten(std::string_view value) {
+  const std::string read = ProfileCopyValue(value, ProfileTextBufferSize);
+  if (read.empty()) return std::nullopt;  // a free index, as the plug-in writes it
+  const StationEntryRead entry = ReadStationEntry(read);
+  bool isSaturated = false;
+  for (const CoordinateRead& c : entry.coordinates) isSaturated = isSaturated || c.isSaturated;
+  if (IsPlainStationEntry(read) && !isSaturated) return std::nullopt;
+  std::string what = "= " + Quoted(read);
+  if (!entry.IsValid()) return what + " cannot be read: its index stays free";
+  what += " loads as the station (";
+  for (size_t i = 0; i < 3; ++i) what += (i ? ", " : "") + std::to_string(*entry.coordinates[i].value);
+  return what + (isSaturated ? "), a number past the 32-bit range at its bound" : ")") +
+         "; write it as (x|y|z) in whole metres";
+}
+
 std::optional<std::string> TextNotAsWritten(std::string_view value) {
   const std::string whole = ProfileCopyValue(value, value.size() + 2);
   const std::string read = ProfileCopyValue(value, ProfileTextBufferSize);
@@ -201,6 +242,26 @@ std::optional<std::string> TextNotAsWritten(std::string_view value) {
   return std::nullopt;
 }
 
+// Windows reads a UTF-8 byte-order mark as part of the file's first line, and loses
+// only that line: nothing of a blank line or a comment, but a section header's whole
+// section (its keys then stand before any section) or a first key.
+std::optional<std::string> MarkedFirstLineLoss(std::string_view text) {
+  std::string_view line = text.substr(3);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  if (line.empty() || line.front() == ';' || line.front() == '#') return std::nullopt;
+  const std::string advice = "; save it as UTF-8 without BOM, or as ANSI";
+  if (line.front() == '[') {
+    const std::string_view header = line.substr(0, line.find(']') == std::string_view::npos ? line.size()
+                                                                                             : line.find(']') + 1);
+    return "line 1: Windows reads the file's byte-order mark as part of the header " + Quoted(header) +
+           ", which is lost: the keys under it, up to the next section, are never read" + advice;
+  }
+  std::string_view key = line.substr(0, line.find('='));
+  while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+  return "line 1: Windows reads the file's byte-order mark as part of the key " + Quoted(key) + ", which stands before any section and is never read" + advice;
+}
+
 // text is the file's text as the profile rules read it (UTF-8 for a UTF-16 file, whose
 // values reach the plug-in in the ANSI code page).
 Findings FindUnread(std::string_view text, bool isUtf16, bool hasUtf8Mark) {
@@ -208,9 +269,7 @@ Findings FindUnread(std::string_view text, bool isUtf16, bool hasUtf8Mark) {
   bool isAfterHeader = false;
   bool isSectionRead = true;
   if (hasUtf8Mark) {
-    found.notAsWritten.push_back(
-        "line 1: Windows does not read the first section of a file saved with a byte-order mark: save it as UTF-8 "
-        "without BOM or ANSI");
+    if (const std::optional<std::string> lost = MarkedFirstLineLoss(text)) found.notAsWritten.push_back(*lost);
   }
   for (const ProfileEntry& e : ProfileEntries(text)) {
     const std::string where = "line " + std::to_string(e.line) + ": ";
@@ -257,6 +316,8 @@ Findings FindUnread(std::string_view text, bool isUtf16, bool hasUtf8Mark) {
     } else if (const IntSettingRow* row = IntRow(e.key)) {
       // A number is read from the file's own characters, not their ANSI best fits.
       problem = IntNotAsWritten(*row, e.value);
+    } else if (IsStationKey(e.key)) {
+      problem = StationNotAsWritten(value);
     }
     if (problem) found.notAsWritten.push_back(where + name + " " + *problem);
   }
@@ -380,7 +441,7 @@ int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std
   }
   if (options.strict && unreadLines > 0) {
     return fail("--strict: " + std::to_string(unreadLines) +
-                    " lines of the file are not read as written",
+                    (unreadLines == 1 ? " line of the file is not read as written" : " lines of the file are not read as written"),
                 1);
   }
   return 0;

@@ -5,6 +5,8 @@
 
 #include "settings_check.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -42,6 +44,25 @@ std::string WhyFree(const StationEntryRead& read) {
   return "cannot be read";
 }
 
+// Stations nearer each other than "Create Here" lets them be (measured as it does, in
+// whole metres): at either one, the refuelling and "Remove Nearest" find the nearer.
+void PrintCloseStations(std::ostream& out) {
+  constexpr int64_t Apart = 30;  // metres
+  for (int32_t i = 0; i < StationCount; ++i) {
+    if (!StationTable[i].exists) continue;
+    for (int32_t j = i + 1; j < StationCount; ++j) {
+      if (!StationTable[j].exists) continue;
+      const int64_t d[3] = {int64_t{StationTable[j].x} - StationTable[i].x, int64_t{StationTable[j].y} - StationTable[i].y,
+                            int64_t{StationTable[j].z} - StationTable[i].z};
+      if (std::llabs(d[0]) >= Apart || std::llabs(d[1]) >= Apart || std::llabs(d[2]) >= Apart) continue;
+      const int64_t squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+      if (squared >= Apart * Apart) continue;
+      out << "  warning: stations " << i << " and " << j << " are " << sim::Fixed(std::sqrt(static_cast<double>(squared)), 1)
+          << " m apart, closer than the 30 m \"Create Here\" keeps between stations\n";
+    }
+  }
+}
+
 }  // namespace
 
 void PrintStations(const std::string& path, std::ostream& out) {
@@ -76,4 +97,5 @@ void PrintStations(const std::string& path, std::ostream& out) {
   }
   if (!isAnyListed) out << "  no entries\n";
   out << "  " << loaded << (loaded == 1 ? " station loads\n" : " stations load\n");
+  PrintCloseStations(out);
 }

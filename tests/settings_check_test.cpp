@@ -115,7 +115,7 @@ TEST_F(SettingsCheck, TellsWhereEveryValueCameFromAndWhatIsNeverRead) {
   // --strict makes the findings fail the check; a file read as written passes, its
   // comments of both kinds included.
   EXPECT_EQ(Check(ini, "", true), 1);
-  EXPECT_NE(err.find("tankora-sim: error: --strict: 15 lines"), std::string::npos) << err;
+  EXPECT_NE(err.find("tankora-sim: error: --strict: 16 lines"), std::string::npos) << err;
   EXPECT_EQ(Check(Write("clean.ini", "# mine\r\n[GENERAL]\r\n; menuKey=3\r\n  # menuKey=4\r\nmenuKey=5 ; F5\r\n"
                                      "[BAR]\r\nbarX=3;\r\n"), "", true), 0) << out;
 }
@@ -139,7 +139,8 @@ TEST_F(SettingsCheck, WithoutAFileShowsTheDefaultsAndSavesTheTwoSections) {
   const std::string saved = (dir / "out.ini").string();
   ASSERT_EQ(Check("", saved), 0) << out;
   EXPECT_NE(out.find("  menuKey               11       default\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("left 0.015000001, centre y 0.99000007, width 0.14, height 0.014"), std::string::npos) << out;
+  // Figures as the settings write them, not the single-precision products' last digits.
+  EXPECT_NE(out.find("left 0.015, centre y 0.99, width 0.14, height 0.014\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("file", out.find('\n')), std::string::npos) << out;  // no value from a file
   EXPECT_EQ(Read(saved).substr(0, 24), "[GENERAL]\r\nisActive=1;\r\n");
 }
@@ -156,12 +157,24 @@ TEST_F(SettingsCheck, NamesTheFilesEncodingAndWarnsOfAByteOrderMark) {
   EXPECT_NE(out.find("  noteEmpty             \"R\\xE9servoir\"  file\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Lines not read as written\n  none\n"), std::string::npos) << out;
 
+  // Windows loses the marked file's first line: a header's section, or a key; a
+  // comment or a blank line costs nothing, as in the file the release ships.
+  const std::pair<std::string, std::string> marked[] = {
+      {"[GENERAL]\r\nmenuKey=5\r\n",
+       "  line 1: Windows reads the file's byte-order mark as part of the header \"[GENERAL]\", which is lost: the keys "
+       "under it, up to the next section, are never read; save it as UTF-8 without BOM, or as ANSI\n"
+       "  line 2: \"menuKey\" stands before any section and is never read\n"},
+      {"menuKey = 5\r\n[GENERAL]\r\n",
+       "  line 1: Windows reads the file's byte-order mark as part of the key \"menuKey\", which stands before any "
+       "section and is never read; save it as UTF-8 without BOM, or as ANSI\n"},
+      {"; Tankora settings\r\n[GENERAL]\r\nmenuKey=5\r\n", "Lines not read as written\n  none\n"},
+      {"\r\n[GENERAL]\r\nmenuKey=5\r\n", "Lines not read as written\n  none\n"},
+  };
+  for (const auto& [text, expected] : marked) {
+    ASSERT_EQ(Check(Write("bom.ini", "\xEF\xBB\xBF" + text)), 0) << err;
+    EXPECT_NE(out.find(expected), std::string::npos) << text << "\n" << out;
+  }
   ASSERT_EQ(Check(Write("bom.ini", "\xEF\xBB\xBF[GENERAL]\r\nmenuKey=5\r\n")), 0) << err;
-  EXPECT_NE(out.find("  line 1: Windows does not read the first section of a file saved with a byte-order mark: save "
-                     "it as UTF-8 without BOM or ANSI\n"
-                     "  line 2: \"menuKey\" stands before any section and is never read\n"),
-            std::string::npos)
-      << out;
   EXPECT_NE(out.find("  menuKey               11       default: key missing\n"), std::string::npos) << out;
 }
 
@@ -234,14 +247,21 @@ TEST_F(SettingsCheck, AStopSignalRemovesTheCopyAndItsFolder) {
 namespace {
 
 // Each station entry as it loads, or why its index stays free and which creation
-// will overwrite the line.
+// will overwrite the line; entries that load otherwise than written are findings, and
+// stations nearer each other than "Create Here" allows are warned of.
 TEST_F(SettingsCheck, ExplainsEveryStationEntry) {
   const std::string ini = Write("in.ini",
                                 "[STATIONS]\r\n"
                                 "coords00=(  -70|    5|   29)\r\n"
                                 "coords01=(1|2\r\n"
                                 "coords03=(a|2|3)\r\n"
-                                "coords04=(99999999999|1|2)\r\n");
+                                "coords04=(99999999999|1|2)\r\n"
+                                "coords05=(150|250\r\n"
+                                "coords06=(1e3|2|3)\r\n"
+                                "coords07=(12.5|13|3)\r\n"
+                                "coords08=(150;250;30)\r\n"
+                                "coords09=(-60|20|29) ; the old pump\r\n"
+                                "coords10=\r\n");
   ASSERT_EQ(Check(ini), 0);
   const std::string expected =
       "Stations [STATIONS]\n"
@@ -252,8 +272,34 @@ TEST_F(SettingsCheck, ExplainsEveryStationEntry) {
       "that takes index 3 overwrites this line\n"
       "  coords04=\"(99999999999|1|2)\": station 4 at (2147483647 [saturated: the file's number is past the "
       "32-bit range], 1, 2)\n"
-      "  2 stations load\n";
+      "  coords05=\"(150|250\": station 5 at (150, 250, 250)\n"
+      "  coords06=\"(1e3|2|3)\": station 6 at (1, 2, 3)\n"
+      "  coords07=\"(12.5|13|3)\": station 7 at (12, 13, 3)\n"
+      "  coords08=\"(150;250;30)\": index 8 stays free: the entry has no digits where y should be; a \"Create "
+      "Here\" that takes index 8 overwrites this line\n"
+      "  coords09=\"(-60|20|29) ; the old pump\": station 9 at (-60, 20, 29)\n"
+      "  coords10=\"\": empty: index 10 is free; a \"Create Here\" that takes index 10 overwrites this line\n"
+      "  6 stations load\n"
+      "  warning: stations 0 and 9 are 18.0 m apart, closer than the 30 m \"Create Here\" keeps between stations\n"
+      "  warning: stations 6 and 7 are 15.6 m apart, closer than the 30 m \"Create Here\" keeps between stations\n";
   EXPECT_NE(out.find(expected), std::string::npos) << out;
+
+  const char* findings[] = {
+      "  line 3: \"coords01\" in [STATIONS] = \"(1|2\" cannot be read: its index stays free\n",
+      "  line 5: \"coords04\" in [STATIONS] = \"(99999999999|1|2)\" loads as the station (2147483647, 1, 2), a number "
+      "past the 32-bit range at its bound; write it as (x|y|z) in whole metres\n",
+      "  line 6: \"coords05\" in [STATIONS] = \"(150|250\" loads as the station (150, 250, 250); write it as (x|y|z) in "
+      "whole metres\n",
+      "  line 7: \"coords06\" in [STATIONS] = \"(1e3|2|3)\" loads as the station (1, 2, 3);",
+      "  line 8: \"coords07\" in [STATIONS] = \"(12.5|13|3)\" loads as the station (12, 13, 3);",
+      "  line 9: \"coords08\" in [STATIONS] = \"(150;250;30)\" cannot be read: its index stays free\n",
+  };
+  for (const char* line : findings) EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
+  EXPECT_EQ(out.find("\"coords00\" in"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\"coords09\" in"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\"coords10\" in"), std::string::npos) << out;
+  EXPECT_EQ(Check(ini, "", true), 1);
+  EXPECT_NE(err.find("--strict: 7 lines"), std::string::npos) << err;
 }
 
 }  // namespace
