@@ -101,7 +101,8 @@ class Host {
   };
   struct TextComponent {
     const char* pointer = nullptr;
-    std::string copy;
+    std::string copy;   // the text as given
+    std::string shown;  // what the game takes of it
   };
   enum class TextCommand { None, Notification, Help, Subtitle, BlipName, Display };
 
@@ -228,6 +229,7 @@ class Host {
   size_t reportedSounds_ = 0;
   std::map<std::string, bool> reportedEngine_;
   std::map<std::string, bool> reportedUndriveable_;
+  std::map<std::string, float> reportedSpeed_;  // m/s the vehicle moves at
   std::map<std::string, std::optional<int32_t>> reportedTank_;  // the tank state decorator
   bool reportedBar_ = false;
   bool reportedControl_ = true;

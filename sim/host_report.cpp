@@ -152,6 +152,12 @@ void Host::NoteWorldChanges() {
   // Blips.
   for (const auto& [handle, b] : w.blips) {
     auto old = reportedBlips_.find(handle);
+    // A handle given to a new blip in the frame its old blip was removed.
+    if (old != reportedBlips_.end() && old->second.serial != b.serial) {
+      Note("blip " + std::to_string(handle) + " removed from " + Pos(old->second.pos));
+      reportedBlips_.erase(old);
+      old = reportedBlips_.end();
+    }
     if (old == reportedBlips_.end()) {
       Note("blip " + std::to_string(handle) + " added at " + Pos(b.pos) + " \"" + b.name + "\"" +
            (b.flashes ? ", flashing" : "") + (b.route ? ", GPS route" : ""));
@@ -180,7 +186,8 @@ void Host::NoteWorldChanges() {
   }
 
   menuTimeline_.Observe(
-      w, now_, [this] { return SettingsBytes(); }, [this](const std::string& line) { Note(line); });
+      w, now_, pourReport_.HoldsScript(), [this] { return SettingsBytes(); },
+      [this](const std::string& line) { Note(line); });
 
   // Cash: a line a second while it changes, then the run's total once it has been
   // still for a second.
@@ -238,6 +245,13 @@ void Host::NoteWorldChanges() {
     if (reportedUndriveable_[v.name] != v.undriveable) {
       Note(v.name + (v.undriveable ? " is undriveable" : " is driveable again"));
       reportedUndriveable_[v.name] = v.undriveable;
+    }
+    // What the vehicle does, not what its driver asks for: a vehicle that cannot move
+    // (its engine stopped, dry or undriveable) stands at speed 0.
+    const float speed = w.Speed(v);
+    if (reportedSpeed_[v.name] != speed) {
+      Note(speed == 0.0f ? v.name + " stops" : v.name + " moves at " + Fixed(speed, 1) + " m/s");
+      reportedSpeed_[v.name] = speed;
     }
   }
 

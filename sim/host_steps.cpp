@@ -52,10 +52,13 @@ Vehicle& Host::SpawnVehicle(const VehicleSpec& wanted) {
   v.pos = {wanted.pos[0], wanted.pos[1], wanted.pos[2]};
   v.heading = wanted.heading;
   v.engineOn = wanted.engine;
+  if (wanted.kind == "police") v.kind = VehicleKind::Police;
+  if (wanted.kind == "trailer") v.kind = VehicleKind::Trailer;
   Vehicle& made = world_->Spawn(v, wanted.fuelLevel, wanted.tankFlag, wanted.engineA, wanted.engineB);
   if (wanted.tankFraction) pendingFractions_[made.name] = *wanted.tankFraction;
   reportedEngine_[made.name] = world_->EngineRunning(made);
   reportedUndriveable_[made.name] = false;
+  reportedSpeed_[made.name] = world_->Speed(made);
   return made;
 }
 
@@ -63,6 +66,7 @@ void Host::RemoveVehicle(const std::string& name) {
   world_->Remove(name);
   reportedEngine_.erase(name);
   reportedUndriveable_.erase(name);
+  reportedSpeed_.erase(name);
   reportedTank_.erase(name);
   pendingFractions_.erase(name);
 }
@@ -78,13 +82,34 @@ void Host::RunStep(const nlohmann::json& step) {
     // Else the vehicle left behind would drive on without its driver.
     if (const Vehicle* seat = w.PlayerVehicle(); seat && seat != &v)
       throw std::runtime_error("the player sits in " + seat->name + "; leave it first");
-    Note("> enter " + v.name);
-    w.player.vehicle = v.name;
-    v.engineOn = true;
+    const uint32_t ms = step.contains("ms") ? step["ms"].get<uint32_t>() : 0;
+    if (ms > 0) {
+      Note("> enter " + v.name + " (getting in for " + std::to_string(ms) + " ms)");
+      w.player.entering = v.name;
+      RunFor(ms);
+      w.player.entering.clear();
+      if (error_ || !w.FindVehicle(v.name)) return;
+    } else {
+      Note("> enter " + v.name);
+    }
+    Vehicle& seat = w.VehicleNamed(v.name);
+    w.player.vehicle = seat.name;
+    seat.engineOn = true;
   } else if (verb == "leave") {
     if (!w.PlayerVehicle()) Note("> leave: the player is on foot; nothing happens");
     if (Vehicle* v = w.PlayerVehicle()) {
-      Note("> leave " + v->name);
+      const uint32_t ms = step.contains("ms") ? step["ms"].get<uint32_t>() : 0;
+      if (ms > 0) {
+        Note("> leave " + v->name + " (getting out for " + std::to_string(ms) + " ms)");
+        v->engineOn = false;
+        v->targetSpeed = 0.0f;
+        const std::string name = v->name;
+        RunFor(ms);
+        v = w.FindVehicle(name);
+        if (error_ || !v) return;
+      } else {
+        Note("> leave " + v->name);
+      }
       const Vec3 f = Forward(v->heading + 90.0f);
       w.player.pos = {v->pos.x + f.x * LeaveOffset, v->pos.y + f.y * LeaveOffset, v->pos.z};
       w.player.heading = v->heading;
@@ -100,7 +125,7 @@ void Host::RunStep(const nlohmann::json& step) {
   } else if (verb == "speed") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
     v.targetSpeed = step.at("value").get<float>();
-    Note("> " + v.name + " drives at " + Fixed(v.targetSpeed, 1) + " m/s");
+    Note("> the driver of " + v.name + " holds " + Fixed(v.targetSpeed, 1) + " m/s");
   } else if (verb == "move") {
     const std::string who = value.get<std::string>();
     Vec3* pos = nullptr;

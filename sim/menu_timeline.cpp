@@ -90,10 +90,11 @@ void MenuTimeline::NoteSelected(const std::vector<Row>& rows, const NoteFn& note
   }
 }
 
-void MenuTimeline::Observe(const World& w, uint32_t now, const SettingsFn& settings, const NoteFn& note) {
+void MenuTimeline::Observe(const World& w, uint32_t now, bool scriptHeld, const SettingsFn& settings,
+                          const NoteFn& note) {
   Screen screen = Read(w);
   if (!screen.title) {
-    if (pages_.empty()) return;
+    if (pages_.empty() || scriptHeld) return;
     NoteSaved(w, now, settings, note);
     note("menu closed");
     pages_.clear();

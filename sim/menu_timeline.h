@@ -20,8 +20,10 @@ class MenuTimeline {
   // The settings file's bytes, or none when it does not exist.
   using SettingsFn = std::function<std::optional<std::string>()>;
 
-  // At the end of every frame, with what the frame drew.
-  void Observe(const World& w, uint32_t now, const SettingsFn& settings, const NoteFn& note);
+  // At the end of every frame, with what the frame drew. scriptHeld: the script is
+  // held inside a sequence of its own (a jerry-can pour), so a frame without the menu
+  // does not close it.
+  void Observe(const World& w, uint32_t now, bool scriptHeld, const SettingsFn& settings, const NoteFn& note);
   // Whether the menu was on screen at the last frame observed.
   bool IsOpen() const { return !pages_.empty(); }
 

@@ -9,8 +9,12 @@ void Host::ExecuteBlip(Op op) {
   const std::string opName(Info(op).name);
   switch (op) {
     case Op::AddBlipForCoord: {  // HUD/AddBlipForCoord.md
+      // The game keeps its blips in a fixed pool: a removed blip's handle is given to
+      // the next blip added, so a handle kept after its RemoveBlip names another blip.
       Blip b;
-      b.handle = w.nextBlip++;
+      b.handle = 1;
+      while (w.blips.count(b.handle)) ++b.handle;
+      b.serial = ++w.blipsMade;
       b.pos = {FloatArg(0), FloatArg(1), FloatArg(2)};
       w.blips[b.handle] = b;
       SetIntResult(b.handle);

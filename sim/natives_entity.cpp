@@ -27,7 +27,12 @@ void Host::ExecuteEntity(Op op) {
   const World& w = *world_;
   switch (op) {
     case Op::VehiclePedIsUsing: {  // PED/GetVehiclePedIsUsing.md
-      const Vehicle* v = IntArg(0) == w.player.ped ? w.PlayerVehicle() : nullptr;
+      // "It can get ID at any interaction with vehicle. Enter\\exit for example": the
+      // vehicle being got into counts as used, as does the one being left (the player
+      // sits in it until out).
+      const Vehicle* v = nullptr;
+      if (IntArg(0) == w.player.ped)
+        v = w.player.entering.empty() ? w.PlayerVehicle() : w.FindVehicle(w.player.entering);
       SetIntResult(v ? v->handle : 0);
       break;
     }
@@ -66,6 +71,22 @@ void Host::ExecuteEntity(Op op) {
 
 const Vehicle* Host::VehicleArg(size_t i) const { return world_->VehicleByHandle(IntArg(i)); }
 
+namespace {
+
+constexpr int32_t BoatClass = 14;
+constexpr int32_t HelicopterClass = 15;
+constexpr int32_t PlaneClass = 16;
+// "Only returns non police cars and motorbikes with the flag set to 70" (the page
+// names helicopters, planes and boats as never returned); trailers are no cars either.
+constexpr int32_t CarsAndBikesFlags = 70;
+
+bool IsCarOrBike(const Vehicle& v) {
+  if (v.kind != VehicleKind::Ordinary) return false;
+  return v.vehicleClass != BoatClass && v.vehicleClass != HelicopterClass && v.vehicleClass != PlaneClass;
+}
+
+}  // namespace
+
 void Host::ExecuteVehicle(Op op) {
   World& w = *world_;
   switch (op) {
@@ -85,9 +106,11 @@ void Host::ExecuteVehicle(Op op) {
     case Op::GetClosestVehicle: {  // VEHICLE/GetClosestVehicle.md
       const Vec3 at{FloatArg(0), FloatArg(1), FloatArg(2)};
       const float radius = FloatArg(3);
+      const bool carsAndBikes = IntArg(5) == CarsAndBikesFlags;
       int32_t best = 0;
       double bestDistance = 0.0;
       for (const Vehicle& v : w.vehicles) {
+        if (carsAndBikes && !IsCarOrBike(v)) continue;
         const double d = Distance(at, v.pos);
         if (d <= radius && (best == 0 || d < bestDistance)) {
           best = v.handle;

@@ -9,6 +9,10 @@ namespace sim {
 
 namespace {
 
+// "Processes a string ... (max len 99)": the game takes the first 99 bytes of a
+// component and drops the rest.
+constexpr size_t MaxComponentBytes = 99;
+
 const char* TextCommandName(int kind) {
   static constexpr const char* names[] = {"none", "notification", "help text", "subtitle", "blip name", "text"};
   return names[kind];
@@ -49,7 +53,7 @@ std::string Host::CloseText(TextCommand kind, const char* op) {
     const TextComponent& c = textComponents_[i];
     if (BoundedText(c.pointer) != c.copy)
       Fail(std::string(op) + ": the text \"" + c.copy + "\" changed before its command closed");
-    if (i < textComponentsShown_) text += c.copy;  // the entry has no place for the rest
+    if (i < textComponentsShown_) text += c.shown;  // the entry has no place for the rest
   }
   textCommand_ = TextCommand::None;
   textComponents_.clear();
@@ -76,11 +80,17 @@ void Host::ExecuteHud(Op op) {
     case Op::SetTextEntry:  // HUD/BeginTextCommandDisplayText.md
       OpenText(TextCommand::Display, opc);
       break;
-    case Op::AddTextComponentString:  // HUD/AddTextComponentSubstringPlayerName.md
+    case Op::AddTextComponentString: {  // HUD/AddTextComponentSubstringPlayerName.md
       if (textCommand_ == TextCommand::None)
         Fail(std::string(opc) + ": no text command open (text command out of order)");
-      textComponents_.push_back({TextPointer(0), TextArg(0)});
+      std::string copy = TextArg(0);
+      std::string shown = copy.substr(0, MaxComponentBytes);
+      if (shown.size() < copy.size())
+        Note("text component cut to " + std::to_string(MaxComponentBytes) + " bytes: \"" + copy + "\" shows as \"" +
+             shown + "\"");
+      textComponents_.push_back({TextPointer(0), std::move(copy), std::move(shown)});
       break;
+    }
     case Op::DrawNotification: {  // HUD/EndTextCommandThefeedPostTicker.md
       Notification n{w.nextNotification++, CloseText(TextCommand::Notification, opc), now_};
       w.notifications.push_back(n);

@@ -145,11 +145,16 @@ struct Verb {
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
       {"wait", Kind::UInt, {}, "{\"wait\": ms}  run frames for ms of virtual time"},
-      {"enter", Kind::Text, {}, "{\"enter\": name}  the player, on foot, gets into the vehicle and its engine starts"},
-      {"leave", Kind::Bool, {}, "{\"leave\": true}  the player gets out (2 m to the left); engine off, vehicle stops"},
+      {"enter", Kind::Text, {{"ms", Kind::UInt, false}},
+       "{\"enter\": name, \"ms\": n}  the player, on foot, gets into the vehicle (taking n ms, default 0) and\n"
+       "      its engine starts"},
+      {"leave", Kind::Bool, {{"ms", Kind::UInt, false}},
+       "{\"leave\": true, \"ms\": n}  engine off, vehicle stops, the player gets out (taking n ms, default 0;\n"
+       "      2 m to the left)"},
       {"engine", Kind::Text, {{"on", Kind::Bool, true}}, "{\"engine\": name, \"on\": bool}  the driver switches the engine"},
       {"speed", Kind::Text, {{"value", Kind::Number, true}},
-       "{\"speed\": name, \"value\": m/s}  the vehicle drives along its heading at that speed"},
+       "{\"speed\": name, \"value\": m/s}  the driver holds that speed: the vehicle moves along its heading at it\n"
+       "      while its engine runs"},
       {"move", Kind::Text, {{"pos", Kind::Vec3, false}, {"by", Kind::Vec3, false}, {"heading", Kind::Number, false}},
        "{\"move\": \"player\" or name, \"pos\": [x,y,z] or \"by\": [dx,dy,dz], \"heading\": deg}  puts it there"},
       {"key", Kind::Key, {{"down", Kind::Bool, true}},
@@ -191,6 +196,7 @@ const std::vector<Field> VehicleFields = {
     {"heading", Kind::Number, false}, {"fuelLevel", Kind::Number, false}, {"tankFlag", Kind::UInt, false},
     {"engineA", Kind::Number, false}, {"engineB", Kind::Number, false}, {"engine", Kind::Bool, false},
     {"tankFraction", Kind::Number, false},
+    {"kind", Kind::Text, false},
 };
 
 void ReadVec3(const json& v, float out[3]) {
@@ -222,6 +228,10 @@ VehicleSpec ParseVehicle(const json& v, const std::string& where) {
     if ((s.vehicleClass >= 13 && s.vehicleClass <= 16) || s.vehicleClass == 21)
       Refuse(where, "\"tankFraction\" on a vehicle of class " + std::to_string(s.vehicleClass) + " (" +
                         VehicleClassName(s.vehicleClass) + "), which gets no tank");
+  }
+  if (v.contains("kind")) {
+    s.kind = v["kind"].get<std::string>();
+    if (s.kind != "police" && s.kind != "trailer") Refuse(where, "\"kind\" is \"police\" or \"trailer\"");
   }
   return s;
 }
@@ -337,6 +347,7 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
       {"ini", Kind::Text, false},         {"player", Kind::Object, false},   {"vehicles", Kind::Array, false},
       {"iniEncoding", Kind::Text, false}, {"iniReadOnly", Kind::Bool, false},
       {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"steps", Kind::Array, false},
+      {"roadNodes", Kind::Number, false},
   };
   CheckFields(doc, top, source);
   Scenario s;
@@ -397,6 +408,10 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
   }
   if (doc.contains("roadFactor")) s.roadFactor = doc["roadFactor"].get<float>();
   if (doc.contains("entityPool")) s.entityPool = doc["entityPool"].get<bool>();
+  if (doc.contains("roadNodes")) {
+    s.roadNodesRadius = doc["roadNodes"].get<float>();
+    if (!(s.roadNodesRadius >= 0.0f)) Refuse(source, "\"roadNodes\" is a distance in metres, 0 or more");
+  }
   if (doc.contains("steps")) {
     size_t i = 0;
     for (const json& step : doc["steps"]) {
@@ -581,13 +596,15 @@ const char* ScenarioHelpText() {
         "                \"cash\": [5000, 5000, 5000], \"control\": true}\n"
         "  vehicles     [{\"name\": text (required), \"class\": 0, \"pos\": [0,0,0], \"heading\": 0,\n"
         "                 \"fuelLevel\": 65.0, \"tankFlag\": 0, \"engineA\": 0.25, \"engineB\": 1.0,\n"
-        "                 \"engine\": false, \"tankFraction\": 0 to 1}]\n"
+        "                 \"engine\": false, \"tankFraction\": 0 to 1, \"kind\": \"police\" or \"trailer\"}]\n"
         "               tankFraction: the share the tank starts at when Tankora sets it up (when the\n"
         "               player first sits in it or walks up to it with the jerry can), instead of its\n"
         "               own 50 to 99.5 %; not for the classes without a tank\n"
+        "               kind: a police car or a trailer (else what the class says)\n"
         "  positions    metres: x east, y north, z up. A heading is in degrees counter-clockwise from\n"
         "               north, as the game's: 0 faces +y (north), 90 -x (west), 180 south, 270 east\n"
         "  roadFactor   road distance = straight-line distance x this, default 1.25\n"
+        "  roadNodes    metres around the player with road nodes loaded, default 0 (everywhere)\n"
         "  entityPool   false: the game's image lacks the entity-pool instruction, default true\n"
         "  description  text, ignored\n"
         "  steps        run in order, each an object with one verb:\n";
@@ -611,7 +628,8 @@ const char* ScenarioHelpText() {
         "  - Animation dictionaries load 3 frames after their request; TaskPlayAnim of an unloaded one\n"
         "    plays nothing. The timeline sums up a jerry-can pour once its outro clip (1033 ms) has\n"
         "    played: litres per vehicle and what is left in the can. Road distance = straight-line\n"
-        "    distance x roadFactor.\n"
+        "    distance x roadFactor; 100000 when either point lies farther than roadNodes from the player.\n"
+        "  - The closest vehicle with flags 70 is never a police car, helicopter, plane, boat or trailer.\n"
         "  - Any call the game would not take stops the run with an error naming the operation: unknown\n"
         "    hash, wrong argument count, high bits in a 32-bit argument, null text or address, text\n"
         "    commands out of order, unknown decorator or wrong decorator type.\n";

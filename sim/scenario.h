@@ -32,6 +32,7 @@ struct VehicleSpec {
   // The share the tank starts at when Tankora sets it up (instead of its own
   // 50 to 99.5 %); none: Tankora's own.
   std::optional<float> tankFraction;
+  std::string kind;  // "" (what its class says), "police" or "trailer"
 };
 
 struct Scenario {
@@ -54,6 +55,9 @@ struct Scenario {
   bool playerControl = true;
   std::vector<VehicleSpec> vehicles;
   float roadFactor = 1.25f;
+  // How far from the player the game has its road nodes loaded, metres in the plane;
+  // 0: everywhere.
+  float roadNodesRadius = 0.0f;
   bool entityPool = true;
   std::vector<nlohmann::json> steps;  // validated, one verb each
 };

@@ -25,8 +25,11 @@ struct Vec3 {
 // A decorator value: "CC_iState" holds an int, the other three names floats.
 using DecorValue = std::variant<int32_t, float>;
 
+enum class VehicleKind { Ordinary, Police, Trailer };
+
 struct Vehicle {
   std::string name;
+  VehicleKind kind = VehicleKind::Ordinary;
   int32_t handle = 0;
   int32_t vehicleClass = 0;
   Vec3 pos;
@@ -39,6 +42,7 @@ struct Vehicle {
 
 struct Blip {
   int32_t handle = 0;
+  uint32_t serial = 0;  // the how-manieth blip added
   Vec3 pos;
   int32_t sprite = 1;
   bool shortRange = false;
@@ -108,6 +112,7 @@ struct Player {
   uint32_t model = 0x0D7114C9u;
   bool control = true;
   std::string vehicle;  // name of the vehicle used, empty on foot
+  std::string entering;  // name of the vehicle the player, still on foot, is getting into
   uint32_t weapon = 0;  // current weapon hash
   std::map<uint32_t, int32_t> ammo;
 };
@@ -133,9 +138,10 @@ struct World {
   int32_t screenHeight = 1080;
   float aspect = 16.0f / 9.0f;
   float roadFactor = 1.25f;
+  float roadNodesRadius = 0.0f;  // metres around the player, 0: everywhere
 
   std::map<int32_t, Blip> blips;
-  int32_t nextBlip = 1;
+  uint32_t blipsMade = 0;  // blips ever added: tells a reused handle's new blip from the old
   std::vector<Notification> notifications;  // visible, oldest first
   int32_t nextNotification = 1;
   std::optional<std::string> subtitle;

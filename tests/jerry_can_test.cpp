@@ -311,8 +311,8 @@ TEST(JerryCanPour, EndsAtOnceWhenTheVehicleFoundDoesNotTakeTheCan) {
       {"no vehicle any more", [](sim::Sim& s) { s.RemoveVehicle("car"); }},
       {"a Special tank nearer",
        [](sim::Sim& s) { s.Apply({{"spawn", {{"name", "van"}, {"pos", {0, -4, 0}}, {"fuelLevel", 0}, {"tankFlag", 1}}}}); }},
-      {"a vehicle without a tank nearer",
-       [](sim::Sim& s) { s.Apply({{"spawn", {{"name", "van"}, {"pos", {0, -4, 0}}, {"class", 14}}}}); }},
+      {"a vehicle without a tank nearer (a bicycle)",
+       [](sim::Sim& s) { s.Apply({{"spawn", {{"name", "van"}, {"pos", {0, -4, 0}}, {"class", 13}}}}); }},
       {"its capacity gone", [](sim::Sim& s) { s.vehicle("car").decorators[Capacity] = 0.0f; }},
   };
   for (const auto& c : cases) {
@@ -421,6 +421,30 @@ TEST(JerryCanStory, WalkToTheEmptyCarAndPour) {
   const int32_t used = Can - poured["player"]["jerryCanAmmo"].get<int32_t>();
   EXPECT_GE(used, 1200);
   EXPECT_NEAR(litres, used / 50 * 0.225f, 1e-3f);
+}
+
+// The game's closest vehicle is never a police car, so the help and the pour go to the
+// car farther away; the pour holds the script, drawing no menu frames, and the menu
+// is still open after it.
+TEST(JerryCanStory, APourStartedWithTheMenuOpenFillsTheCarAndLeavesTheMenuOpen) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/jerry_can_pour_with_the_menu_open.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const std::string timeline = s.Timeline();
+  size_t at = 0;
+  for (const std::string line : {"help text (beep): \"Hold ~INPUT_CONTEXT~", "menu opened",
+                                 "player plays weapon@w_sp_jerrycan / fire_intro", "pour ends: sultan ",
+                                 "> tap NUMPAD0", "settings saved", "menu closed"}) {
+    const size_t found = timeline.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << timeline;
+    at = found;
+  }
+  EXPECT_EQ(timeline.find("menu closed"), timeline.rfind("menu closed")) << "closed once, at the back\n" << timeline;
+  EXPECT_EQ(timeline.find("menu opened"), timeline.rfind("menu opened")) << timeline;
+  const json& before = s.Snapshots().front();
+  const json& poured = s.Snapshots().at(1);
+  ASSERT_EQ(poured["snapshot"], "poured");
+  EXPECT_EQ(poured["vehicles"][1]["fuelLevel"], before["vehicles"][1]["fuelLevel"]) << "the police car's tank";
+  EXPECT_GT(poured["vehicles"][0]["fuelLevel"].get<float>(), before["vehicles"][0]["fuelLevel"].get<float>());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The headless host's own behaviour, driven by a small plug-in of the test's own that
 // makes raw host calls: refused operations, scriptWait timing, the clock's wrap, the
-// keyboard's auto-repeat, unloading, and identical runs of the real plug-in.
+// keyboard's auto-repeat, unloading, identical runs of the real plug-in, and the
+// model game's answers where the game's documentation is stricter than a kind guess.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -324,3 +326,161 @@ TEST(SimHost, TwoFreshLoadsOfThePlugInGiveTheSameTrace) {
 }
 
 }  // namespace
+
+// GET_CLOSEST_VEHICLE with flags 70 returns only cars and bikes that are not police
+// cars: a nearer vehicle of another kind is passed over for the car farther away.
+TEST(SimModel, ClosestVehicleWithFlags70PassesOverAllButCarsAndBikes) {
+  const struct {
+    const char* what;
+    json nearer;
+  } cases[] = {
+      {"police car", {{"kind", "police"}, {"class", 18}}},
+      {"trailer", {{"kind", "trailer"}, {"class", 11}}},
+      {"boat", {{"class", 14}}},
+      {"helicopter", {{"class", 15}}},
+      {"plane", {{"class", 16}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json nearer = c.nearer;
+    nearer["name"] = "nearer";
+    nearer["pos"] = {0, 2, 0};
+    GameHandle cars = -1, any = -1, alone = -1;
+    sim::Sim s(json{{"vehicles", {nearer, {{"name", "car"}, {"class", 4}, {"pos", {0, 4, 0}}}}},
+                    {"steps", {{{"wait", 32}}, {{"remove", "car"}}, {{"wait", 32}}}}},
+               TestPlugin([&] {
+                 cars = GetClosestVehicle(0, 0, 0, 5, 0, 70);
+                 any = GetClosestVehicle(0, 0, 0, 5, 0, 0);
+                 scriptWait(20);
+                 alone = GetClosestVehicle(0, 0, 0, 5, 0, 70);
+               }));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    EXPECT_EQ(any, s.vehicle("nearer").handle);
+    EXPECT_NE(cars, any);
+    EXPECT_GT(cars, 0) << "the car 4 m away";
+    EXPECT_EQ(alone, 0) << "with the car gone, none";
+  }
+  GameHandle motorbike = -1;
+  sim::Sim bike(json{{"vehicles", {{{"name", "bike"}, {"class", 8}, {"pos", {0, 2, 0}}}}}},
+                TestPlugin([&] { motorbike = GetClosestVehicle(0, 0, 0, 5, 0, 70); }));
+  bike.RunFrames(2);
+  EXPECT_EQ(motorbike, bike.vehicle("bike").handle);
+}
+
+// The road distance is the game's failure value 100000 when either point lies beyond
+// the road nodes loaded around the player, and a point's answer flips as the player
+// moves across that edge.
+TEST(SimModel, RoadDistanceFailsBeyondTheLoadedRoadNodes) {
+  std::vector<float> answers;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  sim::Sim s(json{{"roadNodes", 1000}, {"roadFactor", 1.25}, {"player", {{"pos", {0, 0, 0}}}},
+                  {"steps", {{{"wait", 32}}, {{"move", "player"}, {"pos", {0, 700, 0}}}, {{"wait", 32}}}}},
+             TestPlugin([&] {
+               const auto ask = [&] {
+                 answers.push_back(TravelDistanceBetweenPoints(0, 0, 0, 0, 800, 0));
+                 answers.push_back(TravelDistanceBetweenPoints(0, 1200, 0, 0, 800, 0));
+                 answers.push_back(TravelDistanceBetweenPoints(0, 0, 0, nan, 0, 0));
+                 answers.push_back(VectorDistance(0, 0, 0, 0, 1200, 0));
+               };
+               ask();
+               scriptWait(40);
+               ask();
+             }));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  // At the origin: (0, 1200) lies beyond 1000 m; at (0, 700) the origin still lies
+  // within, (0, 1200) now too. A point that is not a number is on no road; the
+  // straight-line distance never fails.
+  EXPECT_EQ(answers, (std::vector<float>{1000, 100000, 100000, 1200, 1000, 500, 100000, 1200}));
+}
+
+// GET_VEHICLE_PED_IS_USING answers the vehicle while the player gets in (still on
+// foot, the engine off) and while the player gets out.
+TEST(SimModel, VehiclePedIsUsingCountsGettingInAndOut) {
+  struct Seen {
+    GameHandle used;
+    bool engine;
+  };
+  std::vector<Seen> seen;
+  sim::Sim s(json{{"player", {{"pos", {0, -3, 0}}}},
+                  {"vehicles", {{{"name", "car"}, {"class", 4}}}},
+                  {"steps",
+                   {{{"wait", 48}},
+                    {{"enter", "car"}, {"ms", 64}},
+                    {{"wait", 48}},
+                    {{"leave", true}, {"ms", 64}},
+                    {{"wait", 48}}}}},
+             TestPlugin([&] {
+               for (;;) {
+                 const GameHandle v = VehiclePedIsUsing(PlayerPedId());
+                 seen.push_back({v, v != 0 && IsVehicleEngineRunning(v)});
+                 scriptWait(0);
+               }
+             }));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const GameHandle car = s.vehicle("car").handle;
+  std::string phases;  // '-' on foot, 'u' using with the engine off, 'E' with it running
+  for (const Seen& f : seen) {
+    const char c = f.used == 0 ? '-' : (f.engine ? 'E' : 'u');
+    if (f.used != 0 && f.used != car) ADD_FAILURE() << "another vehicle: " << f.used;
+    if (phases.empty() || phases.back() != c) phases += c;
+  }
+  EXPECT_EQ(phases, "-uEu-");
+}
+
+// The game gives a removed blip's handle to the next blip; the timeline tells the old
+// blip's removal and the new one's arrival even when both happen in one frame.
+TEST(SimModel, RemovedBlipHandlesAreReused) {
+  int32_t first = 0, second = 0, third = 0, fourth = 0;
+  sim::Sim s(json::object(), TestPlugin([&] {
+               first = AddBlipForCoord(1, 0, 0);
+               second = AddBlipForCoord(2, 0, 0);
+               scriptWait(0);
+               int32_t gone = first;
+               RemoveBlip(&gone);
+               third = AddBlipForCoord(3, 0, 0);
+               scriptWait(0);
+               gone = second;
+               RemoveBlip(&gone);
+               scriptWait(0);
+               fourth = AddBlipForCoord(4, 0, 0);
+             }));
+  s.RunFrames(5);
+  ASSERT_FALSE(s.Error()) << *s.Error();
+  EXPECT_EQ(third, first);
+  EXPECT_EQ(fourth, second);
+  const std::string timeline = s.Timeline();
+  size_t at = 0;
+  for (const std::string line : {"blip 1 added at (1.0, 0.0, 0.0)", "blip 1 removed from (1.0, 0.0, 0.0)",
+                                 "blip 1 added at (3.0, 0.0, 0.0)", "blip 2 removed from (2.0, 0.0, 0.0)",
+                                 "blip 2 added at (4.0, 0.0, 0.0)"}) {
+    const size_t found = timeline.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << timeline;
+    at = found;
+  }
+}
+
+// The game takes up to 99 bytes of each text component and drops the rest; the
+// timeline says so. Components of 99 bytes or fewer show whole, as many as the text
+// entry takes.
+TEST(SimModel, TextComponentsLongerThan99BytesAreCut) {
+  static const std::string Long(120, 'a');
+  static const std::string Piece(99, 'b');
+  sim::Sim s(json::object(), TestPlugin([&] {
+               SetNotificationTextEntry("CELL_EMAIL_BCON");
+               AddTextComponentString(Piece.c_str());
+               AddTextComponentString(Piece.c_str());
+               DrawNotification(false, false);
+               BeginHelpText("STRING");
+               AddTextComponentString(Long.c_str());
+               EndHelpText(0, false, false, -1);
+             }));
+  s.RunFrames(1);
+  ASSERT_FALSE(s.Error()) << *s.Error();
+  ASSERT_EQ(s.world().notifications.size(), 1u);
+  EXPECT_EQ(s.world().notifications[0].text, Piece + Piece);
+  EXPECT_EQ(s.Snapshot("")["helpText"], std::string(99, 'a'));
+  EXPECT_NE(s.Timeline().find("text component cut to 99 bytes: \"" + Long + "\" shows as \"" + std::string(99, 'a')),
+            std::string::npos)
+      << s.Timeline();
+  EXPECT_EQ(s.Timeline().find("cut to 99 bytes: \"b"), std::string::npos);
+}

@@ -94,4 +94,28 @@ TEST(SimTimeline, EngineLoadChangesTheConsumption) {
   EXPECT_NE(s.Timeline().find("> engine values of car: A 0.00, B 1.00"), std::string::npos) << s.Timeline();
 }
 
+// A vehicle whose tank ran dry stands: its speed is 0 and it stays where it stopped,
+// whatever its driver holds, and the timeline says it stopped.
+TEST(SimTimeline, ADryVehicleStopsAndStands) {
+  sim::Sim s(json{{"ini", "[GENERAL]\r\nfuelTime=-3\r\n"},
+                  {"vehicles", {{{"name", "kart"}, {"fuelLevel", 0}, {"tankFlag", 1}, {"engineA", 1}, {"engineB", 1}}}},
+                  {"steps",
+                   {{{"enter", "kart"}},
+                    {{"speed", "kart"}, {"value", 5}},
+                    {{"wait", 21000}},
+                    {{"snapshot", "dry"}},
+                    {{"speed", "kart"}, {"value", 8}},
+                    {{"wait", 2000}},
+                    {{"snapshot", "still dry"}}}}});
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const json& dry = s.Snapshots().at(0);
+  const json& later = s.Snapshots().at(1);
+  EXPECT_EQ(dry["vehicles"][0]["speed"], 0.0);
+  EXPECT_EQ(later["vehicles"][0]["speed"], 0.0);
+  EXPECT_EQ(later["vehicles"][0]["pos"], dry["vehicles"][0]["pos"]);
+  const std::string timeline = s.Timeline();
+  ExpectInOrder(timeline, {"kart moves at 5.0 m/s", "kart: engine stopped", "kart stops", "> the driver of kart holds 8.0"});
+  EXPECT_EQ(timeline.find("kart moves", timeline.find("kart stops")), std::string::npos) << timeline;
+}
+
 }  // namespace
