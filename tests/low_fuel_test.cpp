@@ -3,6 +3,7 @@
 // the special tank stopped when empty, and the playing character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -341,6 +342,29 @@ TEST(LowFuel, TheCharacterFollowsThePlayersModel) {
     s.RunFor(SlowTickMs);
     EXPECT_EQ(Fuel.characterIndex, c.index);
   }
+}
+
+// The game measures no road to a point beyond the road nodes loaded around the player
+// (100000): the station is highlighted once it can be measured, and stays highlighted
+// while its answer flips at the edge.
+TEST(LowFuelStory, TheHighlightHoldsAtTheEdgeOfTheLoadedRoadNodes) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/low_fuel_station_at_the_road_nodes_edge.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& snaps = s.Snapshots();
+  ASSERT_EQ(snaps.size(), 3u);
+  EXPECT_TRUE(snaps[0]["blips"].empty()) << "no answer, no highlight";
+  for (const json* snap : {&snaps[1], &snaps[2]}) {
+    ASSERT_EQ((*snap)["blips"].size(), 1u) << (*snap)["snapshot"];
+    EXPECT_EQ((*snap)["blips"][0]["handle"], snaps[1]["blips"][0]["handle"]);
+    EXPECT_TRUE((*snap)["blips"][0]["flashes"].get<bool>());
+    EXPECT_TRUE((*snap)["blips"][0]["route"].get<bool>());
+  }
+  const auto answers = s.Calls("TravelDistanceBetweenPoints");
+  EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const json& c) { return c["ret"] == 100000.0; }));
+  EXPECT_EQ(answers.back()["ret"], 100000.0) << "beyond the edge again at the end";
+  const std::string timeline = s.Timeline();
+  for (const char* line : {"stops flashing", "GPS route off", "removed from"})
+    EXPECT_EQ(timeline.find(line), std::string::npos) << line << "\n" << timeline;
 }
 
 }  // namespace
