@@ -3,14 +3,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <utility>
 #include <iostream>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/version.h"
 #include "default_ini.h"
+#include "dropped_files.h"
 #include "game_controls.h"
 #include "game_reference.h"
 #include "pictures.h"
@@ -41,6 +47,27 @@ int RunSoakCommand(SoakOptions options, bool isRandomSeed) {
     std::cerr << "tankora-sim: soak, seed " << options.seed << ": " << e.what() << "\n";
     return 1;
   }
+}
+
+// The settings files dropped onto the batch file script, each checked in turn; the
+// command line of its cmd.exe comes in TANKORA_DROPPED. Without a drop, --ini's file.
+int CheckDroppedFiles(const std::string& script, const SettingsCheckOptions& check) {
+  const char* line = std::getenv("TANKORA_DROPPED");
+  std::optional<std::vector<std::string>> files = line ? DroppedFiles(line, script) : std::nullopt;
+  if (!files && !check.iniPath.empty()) files = std::vector<std::string>{check.iniPath};
+  if (!files || files->empty()) {
+    std::cerr << "tankora-sim: nothing to check: drop DrelinTankora.ini onto " << script << "\n";
+    return 2;
+  }
+  int status = 0;
+  for (const std::string& file : *files) {
+    std::cout << "== " << file << "\n";
+    SettingsCheckOptions one = check;
+    one.iniPath = file;
+    status = std::max(status, RunSettingsCheck(one, std::cout, std::cerr));
+    std::cout << std::endl;
+  }
+  return status;
 }
 
 }  // namespace
@@ -86,6 +113,13 @@ int RunCli(int argc, char** argv) {
   settings->add_option("--default-ini", defaultOut, "write the commented default settings file to OUT and stop")
       ->type_name("OUT");
 
+  std::string droppedOn;
+  settings->add_option("--dropped-on", droppedOn,
+                       "check the files dropped onto the batch file SCRIPT (check-settings.cmd of the modders' kit),\n"
+                       "read from its cmd.exe command line in the environment variable TANKORA_DROPPED; without\n"
+                       "a drop there, --ini's file")
+      ->type_name("SCRIPT");
+
   SoakOptions soak;
   bool isRandomSeed = true;
   CLI::App* soakCommand = app.add_subcommand(
@@ -113,6 +147,7 @@ int RunCli(int argc, char** argv) {
   }
 
   if (settings->parsed() && !defaultOut.empty()) return WriteDefaultSettings(defaultOut, std::cout, std::cerr);
+  if (settings->parsed() && !droppedOn.empty()) return CheckDroppedFiles(droppedOn, check);
   if (settings->parsed()) return RunSettingsCheck(check, std::cout, std::cerr);
   if (soakCommand->parsed()) return RunSoakCommand(soak, isRandomSeed);
 

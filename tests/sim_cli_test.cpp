@@ -1,12 +1,16 @@
-// tankora-sim's command line: exit statuses, messages and the temporary plug-in
-// folder's life.
+// tankora-sim's command line: exit statuses, messages, the temporary plug-in folder's
+// life, and the settings files dropped onto the modders' kit's check-settings.cmd.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli.h"
+#include "dropped_files.h"
 #include "test_files.h"
 
 namespace {
@@ -105,6 +109,56 @@ TEST_F(SimCli, TemporaryPluginFoldersGoUnlessKept) {
   EXPECT_TRUE(fs::exists(dir / "mine" / "DrelinTankora.ini"));
   // A second run replaces the read-only file it left.
   ASSERT_EQ(Cli({own, "-q"}).status, 0);
+}
+
+// Explorer's command line for a drop: a path quoted only when it holds a blank, the
+// whole command quoted once more. The names come out whole, whatever cmd would make
+// of their special characters.
+TEST(DroppedFiles, NamesAsExplorerPassedThem) {
+  const struct {
+    const char* line;
+    std::optional<std::vector<std::string>> files;
+  } cases[] = {
+      {R"(C:\Windows\system32\cmd.exe /c ""C:\kit (1)\check-settings.cmd" C:\mods\a&b^c;d,e=f!g%h%.ini "C:\my mods\DrelinTankora.ini"")",
+       std::vector<std::string>{R"(C:\mods\a&b^c;d,e=f!g%h%.ini)", R"(C:\my mods\DrelinTankora.ini)"}},
+      {R"(cmd.exe /c ""C:\KIT\CHECK-SETTINGS.CMD" x.ini")", std::vector<std::string>{"x.ini"}},
+      {R"(cmd.exe /c ""C:\check-settings.cmd.old\check-settings.cmd" a.ini")", std::vector<std::string>{"a.ini"}},
+      {R"(cmd.exe /c ""C:\kit\check-settings.cmd" ")", std::vector<std::string>{}},  // opened, nothing dropped
+      {R"("C:\Windows\system32\cmd.exe")", std::nullopt},                           // a console of its own
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(sim::DroppedFiles(c.line, "check-settings.cmd"), c.files);
+  }
+}
+
+// Every dropped file is checked, each headed by its name; a missing one fails the run
+// after the others were reported. Without a drop, --ini's file; without either, a hint.
+TEST_F(SimCli, DroppedSettingsFilesAreCheckedOneAfterTheOther) {
+  const std::string first = Scenario("first & one.ini", "[GENERAL]\r\nfuelTime=5\r\n");
+  const std::string second = Scenario("second.ini", "[GENERAL]\r\nfuelTime=6\r\n");
+  const std::string missing = (dir / "missing.ini").string();
+  const std::string line = "cmd.exe /c \"\"/kit/check-settings.cmd\" \"" + first + "\" " + second + " " + missing + "\"";
+  setenv("TANKORA_DROPPED", line.c_str(), 1);
+  const CliRun dropped = Cli({"settings", "--dropped-on", "check-settings.cmd", "--ini", "ignored.ini"});
+  EXPECT_EQ(dropped.status, 2);
+  const size_t a = dropped.out.find("== " + first), b = dropped.out.find("== " + second);
+  ASSERT_NE(a, std::string::npos) << dropped.out;
+  ASSERT_NE(b, std::string::npos) << dropped.out;
+  EXPECT_NE(dropped.out.find("fuelTime              5        file", a), std::string::npos) << dropped.out;
+  EXPECT_NE(dropped.out.find("fuelTime              6        file", b), std::string::npos) << dropped.out;
+  EXPECT_NE(dropped.err.find(missing + " does not exist"), std::string::npos) << dropped.err;
+
+  setenv("TANKORA_DROPPED", "\"C:\\Windows\\system32\\cmd.exe\"", 1);
+  const CliRun typed = Cli({"settings", "--dropped-on", "check-settings.cmd", "--ini", second});
+  EXPECT_EQ(typed.status, 0) << typed.err;
+  EXPECT_NE(typed.out.find("fuelTime              6        file"), std::string::npos) << typed.out;
+  const CliRun none = Cli({"settings", "--dropped-on", "check-settings.cmd"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("nothing to check: drop DrelinTankora.ini onto check-settings.cmd"), std::string::npos)
+      << none.err;
+  unsetenv("TANKORA_DROPPED");
 }
 
 }  // namespace

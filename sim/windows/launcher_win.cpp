@@ -2,17 +2,22 @@
 // main module for the instruction that loads the entity pool's address, so this
 // program carries that instruction in its own code, loading from a variable of its
 // own that the host (ScriptHookV.dll) points at the pool of its game model. Everything
-// else, the command line included, runs in the host.
+// else, the command line included, runs in the host, which this program loads from the
+// folder stand-in-host beside it.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "windows/launcher_services.h"
 
 extern "C" {
+// The stand-in host loads only into a program that exports this name.
+__declspec(dllexport) extern const char TankoraSimProgram[];
+const char TankoraSimProgram[] = "tankora-sim";
 // The game variable that holds the pool's address.
 const void* tankoraEntityPool = nullptr;
 // The instruction sequence; never run.
@@ -76,10 +81,37 @@ bool CheckOwnImage() {
   return false;
 }
 
+// The host's command line, from stand-in-host\ScriptHookV.dll beside this program.
+using HostMain = int (*)(int argc, char** argv, const LauncherServices* services);
+HostMain LoadHost() {
+  wchar_t path[MAX_PATH + 64];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    std::fprintf(stderr, "tankora-sim: cannot tell this program's folder (Windows error %lu)\n", GetLastError());
+    return nullptr;
+  }
+  wchar_t* name = std::wcsrchr(path, L'\\');
+  std::wcscpy(name ? name + 1 : path, L"stand-in-host\\ScriptHookV.dll");
+  const HMODULE host = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (host == nullptr) {
+    std::fprintf(stderr, "tankora-sim: cannot load the stand-in host %ls (Windows error %lu); it belongs in the "
+                 "folder stand-in-host beside tankora-sim.exe\n", path, GetLastError());
+    return nullptr;
+  }
+  const FARPROC main = GetProcAddress(host, "TankoraSimMain");
+  if (main == nullptr) {
+    std::fprintf(stderr, "tankora-sim: %ls is not Tankora's stand-in host (no TankoraSimMain)\n", path);
+    return nullptr;
+  }
+  return reinterpret_cast<HostMain>(reinterpret_cast<void (*)()>(main));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!CheckOwnImage()) return 70;
+  const HostMain hostMain = LoadHost();
+  if (hostMain == nullptr) return 70;
   const LauncherServices services = {SetPoolAddress, SetPatternPresent};
-  return TankoraSimMain(argc, argv, &services);
+  return hostMain(argc, argv, &services);
 }

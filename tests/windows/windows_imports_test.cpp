@@ -12,7 +12,7 @@
 namespace {
 
 const std::string PluginPath = std::string(TANKORA_WINDOWS_BUILD_DIR) + "/Tankora.asi";
-const std::string StandInHostPath = std::string(TANKORA_WINDOWS_BUILD_DIR) + "/ScriptHookV.dll";
+const std::string StandInHostPath = std::string(TANKORA_WINDOWS_BUILD_DIR) + "/stand-in-host/ScriptHookV.dll";
 
 std::set<std::string> HostExports() {
   std::vector<std::string> names = ReadListFile(TANKORA_HOST_EXPORTS);

@@ -23,6 +23,9 @@ if [ ! -f "$prefix/system.reg" ]; then
     exit 1
   fi
 fi
+# Windows without a display: the null driver draws none, yet windows are made, so a
+# test can read a program's message box (the stand-in host's refusal).
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 # Wait until the prefix is written out.
 "$wineserver" -w
 echo "Wine prefix ready: $prefix"
