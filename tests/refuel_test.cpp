@@ -304,6 +304,24 @@ TEST(RefuelDryTank, FillsWithTheEngineRunningAndChargesWhatStayed) {
   }
 }
 
+// A short fuel time under full load: each step leaves the tank within one tick's burn
+// above 1 %, and the burn that takes it below must not run it dry again (on the old
+// burn both cars stayed under 1 % for good, "You ran out of fuel." at every second step).
+TEST(RefuelDryTank, FillsWhenTheBurnTakesEachStepBelowOnePercent) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/dry_tank_refills_at_the_pump_fast_burn.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& snapshots = s.Snapshots();
+  ASSERT_EQ(snapshots.size(), 4u);
+  for (size_t car = 0; car < 2; ++car) {
+    const json& tank = snapshots[2 * car + 1]["vehicles"][car];
+    SCOPED_TRACE(tank["name"].get<std::string>());
+    EXPECT_EQ(snapshots[2 * car]["vehicles"][car]["fuelLevel"].get<float>(), 0.0f);
+    EXPECT_EQ(tank["decorators"][Fraction].get<float>(), 1.0f);
+    EXPECT_TRUE(tank["engine"].get<bool>());
+  }
+  EXPECT_EQ(s.Timeline().find("You ran out of fuel."), std::string::npos);
+}
+
 // What a character owes while the cash can't be read is charged to that character's own
 // cash, not to whoever plays at the next stop.
 TEST(RefuelPayment, FuelOwedStaysWithItsCharacter) {

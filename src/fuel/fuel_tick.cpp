@@ -40,12 +40,15 @@ std::string ConsumptionText(float consumption) {
 // Burns fuel for the time since the last tick. The tank runs dry, and says so once, in
 // the tick in which it falls below 0.01 (or to nothing). A tank already below 0.01, as
 // a dry tank is after its first refuelling steps, burns on normally: snapping it back
-// to empty would undo each step at a pump while the engine runs.
+// to empty would undo each step at a pump while the engine runs. So does a tank that a
+// pump filled in the last tick: a step under 1 % of a large tank may leave it within one
+// burn above 0.01, and running it dry then would undo that step at every tick.
 void Burn(TickTank& tank, float fraction) {
   const float consumption = ComputeConsumption();
   const float minutes = E12Scale(Config.fuelTime) * MsPerMinute;
   float next = fraction - (consumption * static_cast<float>(Loop.elapsedMs)) / minutes;
-  const bool fellBelow = fraction >= EmptyBelow && !(next >= EmptyBelow);
+  const bool isFilling = Refuel.stepVehicle == Fuel.vehicle && Loop.fuelTickCount - Refuel.stepTick == 1;
+  const bool fellBelow = fraction >= EmptyBelow && !(next >= EmptyBelow) && !isFilling;
   if (fellBelow || !(next > 0.0f)) {
     next = 0.0f;
     ReplaceNotification(Fuel.fuelNoteHandle, Config.noteEmpty.c_str());

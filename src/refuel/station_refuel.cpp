@@ -116,6 +116,8 @@ void RefuelStep(TickTank& tank) {
   if (next > 1.0f) next = 1.0f;
   if (Config.payForFuel == 1) Charge(LitresAdded(fraction, litres, capacity));
   SetTickTankFraction(tank, next);
+  Refuel.stepVehicle = Fuel.vehicle;
+  Refuel.stepTick = Loop.fuelTickCount;
 }
 
 // An unreadable stat is left as it is; the caller keeps the amount owed.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "fuel/tank.h"
+#include "game/game_ops.h"
 
 inline constexpr int32_t CharacterCount = 3;
 
@@ -17,6 +18,11 @@ struct RefuelState {
   std::array<float, CharacterCount> unpaidCost = {};
   // The hash of each playable character's cash stat, asked of the game on first use.
   std::array<std::optional<uint32_t>, CharacterCount> cashStatHash = {};
+  // The last refuelling step: the vehicle it filled and the fuel tick it ran in (the
+  // count of fuel ticks run before it). The burn of the next tick does not run that
+  // tank dry: a pump is filling it.
+  GameHandle stepVehicle = 0;
+  uint32_t stepTick = 0;
 };
 // Written by RefuelStep; reset by the load-time set-up.
 extern RefuelState Refuel;
