@@ -118,4 +118,21 @@ TEST(SimTimeline, ADryVehicleStopsAndStands) {
   EXPECT_EQ(timeline.find("kart moves", timeline.find("kart stops")), std::string::npos) << timeline;
 }
 
+// The game counts a car as used while the player gets in and out: the tank is set up
+// and the bar shown before the engine starts, and the bar goes once the player is out.
+TEST(SimTimeline, GettingInAndOutCountsAsUsingTheCar) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/enter_and_leave_slowly.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const std::string timeline = s.Timeline();
+  ExpectInOrder(timeline, {"] > enter sultan (getting in for 1500 ms)\n[    0.512] sultan: tank set up",
+                           "[    0.512] fuel bar shown", "[    2.016] sultan: engine running",
+                           "[    4.016] > leave sultan (getting out for 1200 ms)", "sultan stops",
+                           "fuel bar hidden"});
+  // Out at 5.216 s, 1200 ms after the leave began.
+  const size_t hidden = timeline.find("] fuel bar hidden");
+  ASSERT_GE(hidden, 9u);
+  EXPECT_GE(std::stod(timeline.substr(hidden - 9, 9)), 5.216) << timeline;
+  EXPECT_EQ(s.Snapshots().back()["player"]["vehicle"], nullptr);
+}
+
 }  // namespace
