@@ -38,13 +38,15 @@ constexpr std::array<KeyNote, IntSettingRows.size()> IntNotes = {{
                   "less. 1: all, always. 2: all, while you are in a vehicle with a tank."},
     {"realisticRefuel", "1: refuelling needs the vehicle to stand still and adds 6 litres a second. 0: the "
                         "tank is filled at once."},
-    {"refuelOnInput", "When refuelling at a station starts. 0: by itself. 1: after one press of the handbrake "
-                      "button. 2: only while the handbrake button is held."},
+    {"refuelOnInput", "When refuelling at a station starts (the menu's Refuel Input). 0, AUTO: by itself. 1, "
+                      "ONCE: after one press of the handbrake button. 2, HOLD: only while the handbrake button is "
+                      "held."},
     {"payForFuel", "1: fuel bought at a station is paid from your character's cash. 0: it is free."},
     {"gasPrice", "The price of a litre in dollars, as a step of the table below (only with payForFuel=1)."},
-    {"lowFuelAudio", "1: a sound plays when fuel falls to 20 % while the engine runs."},
+    {"lowFuelAudio", "1: a sound plays twice when fuel falls to 20 % while the engine runs, and repeats as "
+                     "lowFuelAudioInterval says."},
     {"lowFuelAudioInterval", "While fuel stays low, the sound repeats every this many times 10 seconds. 0: it "
-                             "does not repeat."},
+                             "does not repeat (it still plays twice as fuel falls to 20 %)."},
     {"lowFuelNote", "1: the notification noteCrit is shown once when fuel falls to 20 % while the engine "
                     "runs."},
     {"repairAndRefuel", "1: when the game fills a vehicle's own fuel level (a repair shop, or another mod's "

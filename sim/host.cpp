@@ -286,7 +286,8 @@ void Host::EndFrame() {
   for (auto& [dict, frames] : w.animRequests) ++frames;
   for (size_t i = 0; i < w.notifications.size();) {
     if (Reached(now_, w.notifications[i].postedAt + NotificationLifeMs)) {
-      Note("notification " + std::to_string(w.notifications[i].handle) + " fades out");
+      Note("notification " + std::to_string(w.notifications[i].handle) + " \"" + w.notifications[i].text +
+           "\" fades out");
       reportedNotes_.erase(w.notifications[i].handle);
       w.notifications.erase(w.notifications.begin() + static_cast<std::ptrdiff_t>(i));
     } else {

@@ -135,4 +135,15 @@ TEST(SimTimeline, GettingInAndOutCountsAsUsingTheCar) {
   EXPECT_EQ(s.Snapshots().back()["player"]["vehicle"], nullptr);
 }
 
+// A notification's fading out names its text, so the line reads without the one that
+// posted it.
+TEST(SimTimeline, NamesTheTextOfANotificationThatFadesOut) {
+  sim::Sim s(json{{"ini", "[GENERAL]\r\nlowFuelNote=1\r\n"},
+                  {"vehicles", {{{"name", "car"}, {"fuelLevel", 50.0}, {"tankFraction", 0.1}}}},
+                  {"steps", {{{"enter", "car"}}, {{"wait", 9500}}}}});
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  ExpectInOrder(s.Timeline(), {"car: tank set up: 50.0 L, 10.0 %", "notification 1: \"Your fuel level is low!\"",
+                               "notification 1 \"Your fuel level is low!\" fades out"});
+}
+
 }  // namespace
