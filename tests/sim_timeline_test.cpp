@@ -6,20 +6,13 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "timeline_support.h"
 
 namespace {
 
 using nlohmann::json;
 
-// Each line found after the one before it.
-void ExpectInOrder(const std::string& timeline, const std::vector<std::string>& lines) {
-  size_t at = 0;
-  for (const std::string& line : lines) {
-    const size_t found = timeline.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << timeline;
-    at = found + line.size();
-  }
-}
+using timeline_test::ExpectInOrder;
 
 TEST(SimTimeline, TellsWhenATankWasSetUpHiddenOrLeftAlone) {
   sim::Sim s(json{{"ini", "[GENERAL]\r\nfuelTime=-3\r\n"},
