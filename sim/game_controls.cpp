@@ -97,7 +97,7 @@ std::string ControlsHelpText() {
     t += line + keys + c.purpose + "\n";
   }
   t +=
-      "  While the menu is open it disables 18 other controls of group 2 each frame (see the trace's\n"
+      "  While the menu is open it disables 19 other controls of group 2 each frame (see the trace's\n"
       "  DisableControlAction calls); a disabled control reads as not pressed that frame.\n";
   return t;
 }
