@@ -29,27 +29,38 @@ struct PoolItemLayout {
 static_assert(sizeof(PoolItemLayout) == PoolItemSize);
 static_assert(offsetof(PoolItemLayout, objectAddress) == 8);
 
-struct BuildOffsets {
-  int32_t lastBuild;  // the row covers builds up to this one
-  VehicleFieldOffsets offsets;
+// The builds the model knows, with the public record's offsets (fuel level, top gear,
+// RPM, throttle): the trainer MAFINS/MenyooSP (Solution/source/Scripting/GTAvehicle.cpp)
+// by build, which citizenfx/fivem's constants confirm at 1103 and 1290.
+const std::vector<ModelBuild> Builds = {
+    {2, "1.0.350.1", {0x758, 0x796, 0x7C4, 0x7D4}, "Menyoo"},
+    {4, "1.0.372.2", {0x768, 0x7A6, 0x7D4, 0x7E4}, "Menyoo"},
+    {26, "1.0.877.1", {0x788, 0x7C6, 0x7F4, 0x804}, "Menyoo"},
+    {28, "1.0.944.2", {0x7A8, 0x7E6, 0x814, 0x824}, "Menyoo"},
+    {30, "1.0.1011.1", {0x7A8, 0x7E6, 0x814, 0x824}, "Menyoo"},
+    {34, "1.0.1103.2", {0x7B8, 0x7F6, 0x824, 0x834}, "Menyoo, CitizenFX"},
+    {36, "1.0.1180.2", {0x7D4, 0x816, 0x844, 0x854}, "Menyoo"},
+    {38, "1.0.1290.1", {0x7F4, 0x836, 0x864, 0x874}, "Menyoo, CitizenFX"},
+    {46, "1.0.1604.0", {0x834, 0x876, 0x8B4, 0x8C4}, "Menyoo"},
+    // A recent build, numbered as the host headers that count 2215 and 2245 do; the
+    // plug-in's table has no row for it, so only the code's instructions name its fields.
+    {85, "1.0.3095.0", {0x85C, 0x89E, 0x8E0, 0x8F0}, "the model's own"},
 };
-constexpr std::array<BuildOffsets, 3> OffsetTable = {{
-    {3, {1880, 1942, 1988, 2004}},
-    {25, {1896, 1958, 2004, 2020}},
-    {INT32_MAX, {1928, 1990, 2036, 2052}},
-}};
-constexpr bool OffsetsFit() {
-  for (const BuildOffsets& row : OffsetTable) {
-    const VehicleFieldOffsets& o = row.offsets;
-    if (o.fuelLevel + 4 > ObjectSize || o.tankFlag + 1 > ObjectSize || o.engineFactorA + 4 > ObjectSize ||
-        o.engineFactorB + 4 > ObjectSize)
-      return false;
-    if (o.fuelLevel + 4 > o.tankFlag || o.tankFlag + 1 > o.engineFactorA || o.engineFactorA + 4 > o.engineFactorB)
-      return false;
-  }
-  return true;
+constexpr bool OffsetsFit(const VehicleFieldOffsets& o) {
+  if (o.fuelLevel + 4 > ObjectSize || o.tankFlag + 1 > ObjectSize || o.engineFactorA + 4 > ObjectSize ||
+      o.engineFactorB + 4 > ObjectSize)
+    return false;
+  return o.fuelLevel + 4 <= o.tankFlag && o.tankFlag + 1 <= o.engineFactorA && o.engineFactorA + 4 <= o.engineFactorB;
 }
-static_assert(OffsetsFit(), "vehicle fields lie inside the object and do not overlap");
+
+// The field sequences as the game's code holds them (see the plug-in's scan), with the
+// displacement's place in each; Menyoo's and the .NET host's records give the bytes.
+struct SequenceBytes {
+  std::vector<uint8_t> bytes;
+  size_t displacementAt;
+  // A partial match placed just before the real sequence, breaking on its first byte.
+  std::vector<uint8_t> decoy;
+};
 
 constexpr std::array<uint8_t, 14> Pattern = {0x4C, 0x8B, 0x0D, 0, 0, 0, 0, 0x44, 0x8B, 0xC1, 0x49, 0x8B, 0x41, 0x08};
 
@@ -81,19 +92,30 @@ const std::array<uint8_t, ImageSize>& ImageFiller() {
 
 }  // namespace
 
-VehicleFieldOffsets OffsetsForBuild(int32_t gameVersion) {
-  for (const BuildOffsets& row : OffsetTable)
-    if (gameVersion <= row.lastBuild) return row.offsets;
-  return OffsetTable.back().offsets;
+const std::vector<ModelBuild>& ModelBuilds() { return Builds; }
+
+const ModelBuild& ModelBuildFor(int32_t gameVersion) {
+  const ModelBuild* found = &Builds.front();
+  for (const ModelBuild& b : Builds)
+    if (b.gameVersion <= gameVersion) found = &b;
+  return *found;
 }
 
-EntityPool::EntityPool(int32_t gameVersion, bool withPattern)
+VehicleFieldOffsets OffsetsForBuild(int32_t gameVersion) { return ModelBuildFor(gameVersion).offsets; }
+
+const char* FieldSequenceName(FieldSequence sequence) {
+  constexpr std::array<const char*, FieldSequenceCount> names = {"fuel", "gears", "rpm"};
+  return names[static_cast<size_t>(sequence)];
+}
+
+EntityPool::EntityPool(int32_t gameVersion, const GameCode& code)
     : offsets_(OffsetsForBuild(gameVersion)),
       image_(new uint8_t[ImageSize]),
       header_(new uint8_t[sizeof(PoolHeaderLayout)]()),
       items_(new uint8_t[PoolCapacity * PoolItemSize]()),
       flags_(new int8_t[PoolCapacity]),
       objects_(PoolCapacity) {
+  if (!OffsetsFit(offsets_)) throw std::logic_error("a modelled build's fields do not fit the object");
   std::memcpy(image_.get(), ImageFiller().data(), ImageSize);
   variableOffset_ = 0xA000;
   PutU64(image_.get() + variableOffset_, reinterpret_cast<uintptr_t>(header_.get()));
@@ -103,7 +125,7 @@ EntityPool::EntityPool(int32_t gameVersion, bool withPattern)
   Put(image_.get() + 0x0800, firstInstruction, sizeof firstInstruction);
   PutPattern(image_.get(), 0x1000, 0x1234);
   image_[0x1000 + 13] = 0x09;
-  if (withPattern) {
+  if (code.entityPool) {
     // A partial match that fails on the byte where the real sequence begins.
     const size_t partial = 0x2000;
     const uint8_t lead[] = {0x4C, 0x8B, 0x0D, 0x55, 0x66, 0x77, 0x11, 0x44, 0x8B};
@@ -115,6 +137,7 @@ EntityPool::EntityPool(int32_t gameVersion, bool withPattern)
   } else {
     patternOffset_ = 0;
   }
+  PutFieldCode(code);
 
   PoolHeaderLayout header{reinterpret_cast<uintptr_t>(items_.get()), reinterpret_cast<uintptr_t>(flags_.get()),
                           static_cast<uint32_t>(PoolCapacity), PoolItemSize};
@@ -122,6 +145,46 @@ EntityPool::EntityPool(int32_t gameVersion, bool withPattern)
   // Every slot starts free with generation 0; slot 0 is never handed out, so no
   // handle is 0.
   for (size_t i = 0; i < PoolCapacity; ++i) flags_[i] = static_cast<int8_t>(0x80);
+}
+
+// The field block: int3 filler, then per sequence its decoy and the sequence itself.
+void EntityPool::PutFieldCode(const GameCode& code) {
+  const uint32_t fuel = static_cast<uint32_t>(offsets_.fuelLevel);
+  const uint32_t gears = static_cast<uint32_t>(offsets_.tankFlag - 6);
+  const uint32_t rpm = static_cast<uint32_t>(offsets_.engineFactorA);
+  const uint32_t displacements[FieldSequenceCount] = {
+      code.displacement[0].value_or(fuel), code.displacement[1].value_or(gears), code.displacement[2].value_or(rpm)};
+  const std::array<SequenceBytes, FieldSequenceCount> sequences = {{
+      // je +0x26; xorps xmm1, xmm1; comiss xmm1, [rbx + d]; jae +0x1A; movss xmm0, [rbx + d - 0x10]
+      {{0x74, 0x26, 0x0F, 0x57, 0xC9, 0x0F, 0x2F, 0x8B, 0, 0, 0, 0, 0x73, 0x1A, 0xF3, 0x0F, 0x10, 0x83, 0, 0, 0, 0},
+       8,
+       {0x74, 0x26, 0x0F, 0x57, 0xC9, 0x0F, 0x2F, 0x8B, 0x11, 0x22, 0x00, 0x00}},
+      // lea rcx, [rdi + d]; mov r8, rbx; movss [rsp + 0x30], xmm7
+      {{0x48, 0x8D, 0x8F, 0, 0, 0, 0, 0x4C, 0x8B, 0xC3, 0xF3, 0x0F, 0x11, 0x7C, 0x24, 0x30},
+       3,
+       {0x48, 0x8D, 0x8F, 0x40, 0x00, 0x00, 0x00, 0x4C, 0x8B}},
+      // jbe +3; movaps xmm6, xmm0; movss xmm10, [rbx + d]
+      {{0x76, 0x03, 0x0F, 0x28, 0xF0, 0xF3, 0x44, 0x0F, 0x10, 0x93, 0, 0, 0, 0}, 10, {0x76, 0x03, 0x0F, 0x28, 0xF0}},
+  }};
+  uint8_t* block = image_.get() + FieldCodeAt;
+  std::memset(block, 0xCC, FieldCodeSize);
+  size_t at = 0x10;
+  for (size_t i = 0; i < FieldSequenceCount; ++i) {
+    sequenceOffsets_[i] = 0;
+    if (!code.present[i]) continue;
+    std::vector<uint8_t> bytes = sequences[i].bytes;
+    std::memcpy(bytes.data() + sequences[i].displacementAt, &displacements[i], sizeof displacements[i]);
+    if (i == static_cast<size_t>(FieldSequence::Fuel)) {
+      const uint32_t second = displacements[i] - 0x10;
+      std::memcpy(bytes.data() + 18, &second, sizeof second);
+    }
+    Put(block + at, sequences[i].decoy.data(), sequences[i].decoy.size());
+    at += sequences[i].decoy.size();
+    sequenceOffsets_[i] = FieldCodeAt + at;
+    Put(block + at, bytes.data(), bytes.size());
+    at += bytes.size() + 0x10;
+  }
+  if (at > FieldCodeSize) throw std::logic_error("the field code does not fit its block");
 }
 
 int32_t EntityPool::Allocate() {

@@ -1,34 +1,65 @@
 // The game's entity memory as the plug-in reads it: a main-module image holding the
-// instruction that loads the pool's address, the pool (items, slot flags, item size)
-// and one object per entity. Vehicle fuel level, tank flag and the two engine values
-// live only in the object bytes, at offsets chosen by the game build.
+// instruction that loads the pool's address and the instructions that access the
+// vehicle fields, the pool (items, slot flags, item size) and one object per entity.
+// Vehicle fuel level, tank flag and the two engine values live only in the object
+// bytes, at the offsets of the game build.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sim {
 
-// Field offsets of a vehicle object by game build.
+// Field offsets of a vehicle object.
 struct VehicleFieldOffsets {
   size_t fuelLevel;
-  size_t tankFlag;
-  size_t engineFactorA;
-  size_t engineFactorB;
+  size_t tankFlag;       // the top gear
+  size_t engineFactorA;  // the RPM
+  size_t engineFactorB;  // the throttle
 };
+
+// A game build the model knows: its host number, name and layout, and what the layout
+// rests on.
+struct ModelBuild {
+  int32_t gameVersion;
+  const char* name;
+  VehicleFieldOffsets offsets;
+  const char* source;
+};
+const std::vector<ModelBuild>& ModelBuilds();
+// The modelled build of a host number: the one with that number, else the one below
+// it (the layout holds until the next change the record knows), else the first.
+const ModelBuild& ModelBuildFor(int32_t gameVersion);
 VehicleFieldOffsets OffsetsForBuild(int32_t gameVersion);
 
-inline constexpr size_t ObjectSize = 4096;    // bytes per entity object
+// The three instruction sequences the plug-in scans for.
+enum class FieldSequence : size_t { Fuel = 0, Gears = 1, Rpm = 2 };
+inline constexpr size_t FieldSequenceCount = 3;
+const char* FieldSequenceName(FieldSequence sequence);
+
+// What the game's image holds.
+struct GameCode {
+  bool entityPool = true;
+  // Per sequence: absent, or present with the build's displacement unless one is given.
+  std::array<bool, FieldSequenceCount> present = {true, true, true};
+  std::array<std::optional<uint32_t>, FieldSequenceCount> displacement = {};
+};
+
+inline constexpr size_t ObjectSize = 0x2400;  // bytes per entity object: every field offset the plug-in accepts fits
 inline constexpr size_t PoolCapacity = 128;   // slots
 inline constexpr int32_t PoolItemSize = 24;   // bytes per pool item
 inline constexpr size_t ImageSize = 64 * 1024;
+// Where the field sequences and their decoys sit in the image, and how many bytes.
+inline constexpr size_t FieldCodeAt = 0x3000;
+inline constexpr size_t FieldCodeSize = 256;
 
 class EntityPool {
  public:
-  // withPattern false builds an image in which the scan finds nothing.
-  EntityPool(int32_t gameVersion, bool withPattern);
+  EntityPool(int32_t gameVersion, const GameCode& code);
   EntityPool(const EntityPool&) = delete;
   EntityPool& operator=(const EntityPool&) = delete;
 
@@ -50,17 +81,24 @@ class EntityPool {
   void SetEngineFactorA(int32_t handle, float value);
   float EngineFactorB(int32_t handle) const;
   void SetEngineFactorB(int32_t handle, float value);
+  const VehicleFieldOffsets& Offsets() const { return offsets_; }
 
   const uint8_t* ImageBase() const { return image_.get(); }
   size_t ImageSizeBytes() const { return ImageSize; }
-  // Where the real pattern starts in the image, and the variable it points at.
+  // Where the real pattern starts in the image (0 without it), and the variable it
+  // points at.
   size_t PatternOffset() const { return patternOffset_; }
   size_t VariableOffset() const { return variableOffset_; }
+  // Where each real field sequence starts in the image (0 without it).
+  size_t SequenceOffset(FieldSequence sequence) const { return sequenceOffsets_[static_cast<size_t>(sequence)]; }
+  // The image's field-code bytes (FieldCodeSize of them, at FieldCodeAt).
+  const uint8_t* FieldCode() const { return image_.get() + FieldCodeAt; }
   const uint8_t* PoolHeader() const { return header_.get(); }
 
  private:
   float ReadFloat(int32_t handle, size_t offset) const;
   void WriteFloat(int32_t handle, size_t offset, float value);
+  void PutFieldCode(const GameCode& code);
 
   VehicleFieldOffsets offsets_;
   std::unique_ptr<uint8_t[]> image_;
@@ -70,6 +108,7 @@ class EntityPool {
   std::vector<std::unique_ptr<uint8_t[]>> objects_;  // one per slot, made on first use
   size_t patternOffset_ = 0;
   size_t variableOffset_ = 0;
+  std::array<size_t, FieldSequenceCount> sequenceOffsets_ = {};
 };
 
 }  // namespace sim

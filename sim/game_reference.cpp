@@ -2,6 +2,9 @@
 #include "game_reference.h"
 
 #include <array>
+#include <cstdio>
+
+#include "entity_pool.h"
 
 namespace sim {
 
@@ -27,13 +30,28 @@ std::string ReferenceHelpText() {
     if (i % 8 == 7) t += "\n ";
   }
   t +=
-      "\nThe vehicle fields the plug-in reads in memory, at offsets chosen by \"gameVersion\" (the game's build\n"
-      "number; the builds up to 3, 4 to 25 and from 26 have different offsets):\n"
+      "\nThe vehicle fields the plug-in reads in memory, at the offsets of the build \"gameVersion\" names (the\n"
+      "host's build number). The game's image holds the instructions that access them, with each offset as\n"
+      "their displacement; the plug-in reads the offsets from there and checks them against its table of\n"
+      "known builds. The builds the model knows (a number between them takes the layout of the one below):\n"
+      "  number  build        fuelLevel tankFlag engineA engineB  from\n";
+  for (const ModelBuild& b : ModelBuilds()) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %6d  %-12s 0x%-7zX 0x%-6zX 0x%-5zX 0x%-5zX  %s\n", b.gameVersion, b.name,
+                  b.offsets.fuelLevel, b.offsets.tankFlag, b.offsets.engineFactorA, b.offsets.engineFactorB, b.source);
+    t += line;
+  }
+  t +=
+      "Fields:\n"
       "  fuelLevel  the game's own fuel level in litres; the plug-in writes capacity x fraction into it\n"
-      "  tankFlag   a byte: 1 on a vehicle whose fuel level is 0 gives it the special tank of 4.25 L,\n"
+      "  tankFlag   a byte, the top gear: 1 on a vehicle whose fuel level is 0 gives it the special tank of 4.25 L,\n"
       "             which the plug-in makes undriveable when empty; any other value changes nothing\n"
-      "  engineA, engineB  two engine values; consumption follows their product (0 or less: at rest);\n"
-      "             the step \"engineLoad\" changes them during a run\n"
+      "  engineA, engineB  the RPM (0 to 1) and the throttle (-1 to 1); consumption follows their product\n"
+      "             (0 or less: at rest); the step \"engineLoad\" changes them during a run\n"
+      "The plug-in runs in safe mode (the tank on decorators alone, nothing read or written in memory, the\n"
+      "unrecognised-game notice once) when code and table disagree, when neither knows a field, without the\n"
+      "entity pool, or when the first vehicle's values are not the game's: a fuel level outside 0 to 1000 L,\n"
+      "a top gear above 10, an RPM outside 0 to 1 or a throttle outside -1 to 1.\n"
       "\nDecorators the plug-in keeps on a vehicle (in snapshots under \"decorators\"):\n"
       "  CC_iState                  int: the tank, 0 none, 1 standard, 2 special; absent until set up\n"
       "  CC_fInfluenceShouting      float: the tank's capacity in litres\n"

@@ -43,7 +43,7 @@ std::filesystem::path FreshTempDir() {
 
 Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), options_(std::move(options)) {
   if (!options_.plugin.setUp || !options_.plugin.entry) throw std::logic_error("no plug-in to load");
-  world_ = std::make_unique<World>(scenario_.gameVersion, scenario_.entityPool);
+  world_ = std::make_unique<World>(scenario_.gameVersion, scenario_.gameCode);
   World& w = *world_;
   w.screenWidth = scenario_.screenWidth;
   w.screenHeight = scenario_.screenHeight;

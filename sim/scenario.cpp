@@ -346,8 +346,8 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
       {"pluginFile", Kind::Text, false},
       {"ini", Kind::Text, false},         {"player", Kind::Object, false},   {"vehicles", Kind::Array, false},
       {"iniEncoding", Kind::Text, false}, {"iniReadOnly", Kind::Bool, false},
-      {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"steps", Kind::Array, false},
-      {"roadNodes", Kind::Number, false},
+      {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"gameCode", Kind::Object, false},
+      {"steps", Kind::Array, false},     {"roadNodes", Kind::Number, false},
   };
   CheckFields(doc, top, source);
   Scenario s;
@@ -407,7 +407,23 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
     }
   }
   if (doc.contains("roadFactor")) s.roadFactor = doc["roadFactor"].get<float>();
-  if (doc.contains("entityPool")) s.entityPool = doc["entityPool"].get<bool>();
+  if (doc.contains("entityPool")) s.gameCode.entityPool = doc["entityPool"].get<bool>();
+  if (doc.contains("gameCode")) {
+    const json& code = doc["gameCode"];
+    const std::string where = source + ": gameCode";
+    for (const auto& [name, value] : code.items()) {
+      size_t i = 0;
+      while (i < FieldSequenceCount && name != FieldSequenceName(static_cast<FieldSequence>(i))) ++i;
+      if (i == FieldSequenceCount) Refuse(where, "unknown field sequence \"" + name + "\" (fuel, gears or rpm)");
+      if (value.is_boolean()) {
+        s.gameCode.present[i] = value.get<bool>();
+      } else if (value.is_number_integer() && value.get<int64_t>() >= 0 && value.get<int64_t>() <= UINT32_MAX) {
+        s.gameCode.displacement[i] = value.get<uint32_t>();
+      } else {
+        Refuse(where, "\"" + name + "\" is true, false or a displacement (0 to 4294967295)");
+      }
+    }
+  }
   if (doc.contains("roadNodes")) {
     s.roadNodesRadius = doc["roadNodes"].get<float>();
     if (!(s.roadNodesRadius >= 0.0f)) Refuse(source, "\"roadNodes\" is a distance in metres, 0 or more");
@@ -581,7 +597,8 @@ const char* ScenarioHelpText() {
   static const std::string text = [] {
     std::string t =
         "Scenario file (JSON object; every field optional):\n"
-        "  gameVersion  int, default 30 (selects the vehicle field offsets)\n"
+        "  gameVersion  int, the host's build number, default 85 (1.0.3095.0); selects the vehicle\n"
+        "               layout and the displacements in the game's code (see the builds below)\n"
         "  frameMs      ms per frame, default 16\n"
         "  startTick    the tick count at the first frame, default 100000 (wraps at 2^32)\n"
         "  screen       {\"width\": 1920, \"height\": 1080, \"aspect\": 1.7777778}\n"
@@ -606,6 +623,8 @@ const char* ScenarioHelpText() {
         "  roadFactor   road distance = straight-line distance x this, default 1.25\n"
         "  roadNodes    metres around the player with road nodes loaded, default 0 (everywhere)\n"
         "  entityPool   false: the game's image lacks the entity-pool instruction, default true\n"
+        "  gameCode     {\"fuel\": false, \"gears\": 2000, \"rpm\": true}: per field sequence in the game's\n"
+        "               image, false removes it, a number is its displacement in place of the build's\n"
         "  description  text, ignored\n"
         "  steps        run in order, each an object with one verb:\n";
     for (const Verb& v : Verbs()) t += std::string("    ") + v.help + "\n";

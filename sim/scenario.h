@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "entity_pool.h"
+
 namespace sim {
 
 // A scenario the host refuses, with where and why: "file: step 3: ...".
@@ -38,7 +40,7 @@ struct VehicleSpec {
 struct Scenario {
   std::string source = "<scenario>";  // file name or label used in messages
   std::string description;
-  int32_t gameVersion = 30;
+  int32_t gameVersion = 85;  // 1.0.3095.0, a recent build
   uint32_t frameMs = 16;
   uint32_t startTick = 100000;
   int32_t screenWidth = 1920;
@@ -58,7 +60,7 @@ struct Scenario {
   // How far from the player the game has its road nodes loaded, metres in the plane;
   // 0: everywhere.
   float roadNodesRadius = 0.0f;
-  bool entityPool = true;
+  GameCode gameCode;  // what the game's image holds
   std::vector<nlohmann::json> steps;  // validated, one verb each
 };
 

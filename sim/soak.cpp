@@ -23,6 +23,7 @@
 #include "core/loop.h"
 #include "fuel/fuel_state.h"
 #include "fuel/tank.h"
+#include "game/vehicle_memory.h"
 #include "platform/platform.h"
 #include "refuel/station_refuel.h"
 #include "sim.h"
@@ -101,6 +102,7 @@ struct SoakInvariants::Memory {
   };
   std::optional<Standing> standing;
   std::optional<uint32_t> pourHeldAt;  // the last frame a jerry-can pour held the script
+  std::map<std::string, float> ownLevels;   // vehicle -> the level the game itself last gave it
 };
 
 SoakInvariants::SoakInvariants(uint32_t frameMs) : frameMs_(frameMs), memory_(std::make_unique<Memory>()) {}
@@ -233,6 +235,7 @@ void SoakInvariants::GameRefuelled(const std::string& vehicle, float litres) {
   memory_->gameLevels[vehicle] = litres;
   // The game's level may take fuel out of the tank: a new measure starts.
   memory_->standing.reset();
+  memory_->ownLevels[vehicle] = litres;
 }
 
 void SoakInvariants::SettingsWritable(const Sim& sim, bool writable) {
@@ -271,7 +274,7 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
   // The feed: every notification is the last one posted into one of the plug-in's slots.
   ++checks_;
   const std::set<int32_t> slots = {Fuel.refuelNoteHandle, Fuel.fuelNoteHandle, Fuel.stationNoteHandle,
-                                   Fuel.settingsNoteHandle};
+                                   Fuel.settingsNoteHandle, Fuel.gameNoteHandle};
   for (const Notification& n : w.notifications) {
     if (!slots.count(n.handle))
       return fail("one notification per slot", "\"" + n.text + "\" (" + std::to_string(n.handle) + ") stays beside a newer one of its slot");
@@ -288,6 +291,32 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
       const float f = std::get<float>(it->second);
       if (!IsFraction(f)) return fail("fractions in [0, 1]", v.name + " " + name + " " + Number(f));
     }
+  }
+
+  // Vehicle memory: in safe mode the plug-in writes none of it, so every level is the
+  // one the game gave; otherwise the game's level follows the tank (capacity x
+  // fraction), except while a level the game set waits to be taken in.
+  ++checks_;
+  const bool isSafeMode = VehicleMemory.safeMode != SafeModeReason::None;
+  for (const Vehicle& v : w.vehicles) {
+    const float level = w.pool.FuelLevel(v.handle);
+    const float own = memory_->ownLevels.emplace(v.name, level).first->second;
+    if (isSafeMode) {
+      if (level != own)
+        return fail("nothing written to vehicle memory in safe mode",
+                    v.name + " holds " + Number(level) + " L, the game gave it " + Number(own) + " L");
+      continue;
+    }
+    if (memory_->gameLevels.count(v.name)) continue;
+    const auto capacity = v.decorators.find(CapacityDecorator);
+    const auto fraction = v.decorators.find(FractionDecorator);
+    if (capacity == v.decorators.end() || fraction == v.decorators.end() ||
+        !std::holds_alternative<float>(capacity->second) || !std::holds_alternative<float>(fraction->second))
+      continue;
+    const float tank = std::get<float>(capacity->second) * std::get<float>(fraction->second);
+    if (std::fabs(level - tank) > 1e-4f * std::fmax(1.0f, std::fabs(tank)))
+      return fail("the game's fuel level follows the tank",
+                  v.name + " holds " + Number(level) + " L, its tank " + Number(tank) + " L");
   }
 
   // The fuel tick keeps its pace while the plug-in is active (after the first one),
@@ -383,6 +412,7 @@ class Soak {
   static double Round(double v) { return std::round(v * 10.0) / 10.0; }
 
   json ScenarioDocument();
+  void GameBuild(json& doc) const;
   json VehicleDocument();
   bool Apply(const json& step);
   bool RunFrames(uint64_t frames);
@@ -432,7 +462,7 @@ json Soak::VehicleDocument() {
           {"pos", Position()},
           {"heading", Round(Uniform(0, 360))},
           {"fuelLevel", Chance(0.1) ? 0.0 : Round(Uniform(0, 100))},
-          {"tankFlag", Chance(0.2) ? 0x40 : 0},
+          {"tankFlag", Chance(0.2) ? 6 : 0},
           {"engineA", Round(Uniform(0, 1))},
           {"engineB", Round(Uniform(0, 1))}};
 }
@@ -471,12 +501,29 @@ json Soak::ScenarioDocument() {
   }
   json vehicles = json::array();
   for (int64_t i = Between(2, 6); i > 0; --i) vehicles.push_back(VehicleDocument());
-  return {{"description", "soak, seed " + std::to_string(options_.seed)},
+  json doc = {{"description", "soak, seed " + std::to_string(options_.seed)},
           {"frameMs", frameMs_},
           {"startTick", startTick},
           {"ini", ini},
           {"player", {{"pos", Position()}, {"cash", {Between(0, 100000), Between(0, 200), Between(0, 100000)}}}},
           {"vehicles", vehicles}};
+  GameBuild(doc);
+  return doc;
+}
+
+// The game build and its code, drawn from a stream of their own so that the rest of a
+// seed's play stays as it was: mostly a modelled build as it is, now and then one whose
+// code lacks a field's instructions (the table stands in, or safe mode), whose code
+// and table disagree, or without the entity pool.
+void Soak::GameBuild(json& doc) const {
+  std::mt19937_64 rng(options_.seed ^ 0x9E3779B97F4A7C15ull);
+  const std::vector<ModelBuild>& builds = ModelBuilds();
+  const auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  doc["gameVersion"] = builds[pick(builds.size())].gameVersion;
+  const size_t variant = pick(10);
+  if (variant == 0) doc["gameCode"] = {{FieldSequenceName(static_cast<FieldSequence>(pick(FieldSequenceCount))), false}};
+  if (variant == 1) doc["gameCode"] = {{"gears", 0x900}};
+  if (variant == 2) doc["entityPool"] = false;
 }
 
 bool Soak::Apply(const json& step) {

@@ -22,7 +22,7 @@ uint32_t JoaatLower(const std::string& text) {
   return h;
 }
 
-World::World(int32_t version, bool withPattern) : gameVersion(version), pool(version, withPattern) {
+World::World(int32_t version, const GameCode& code) : gameVersion(version), pool(version, code) {
   player.ped = pool.Allocate();
   player.weapon = UnarmedHash;
   for (int c = 0; c < 3; ++c) stats[CashHash(c)] = DefaultCash;

@@ -127,9 +127,9 @@ inline constexpr uint32_t NotificationLifeMs = 8000;
 uint32_t JoaatLower(const std::string& text);
 
 struct World {
-  World(int32_t gameVersion, bool withPattern);
+  World(int32_t gameVersion, const GameCode& code);
 
-  int32_t gameVersion = 30;
+  int32_t gameVersion = 85;
   EntityPool pool;
   Player player;
   std::vector<Vehicle> vehicles;  // live vehicles, in spawn order

@@ -70,9 +70,11 @@ TEST(Consumption, FollowsTheEngineValues) {
     steps.push_back({{"wait", 100}});
     sim::Sim s(CarScenario({{"fuelLevel", 60.0}}, steps,
                            {{"ini", "[GENERAL]\r\nfuelTime=-3\r\n"}, {"player", {{"control", c.control}}}}));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    // Set after the first tick, whose values must be the game's own for the plug-in to
+    // use the vehicle's memory at all.
     s.world().pool.SetEngineFactorA(s.vehicle("car").handle, c.engineA);
     s.world().pool.SetEngineFactorB(s.vehicle("car").handle, c.engineB);
-    ASSERT_TRUE(s.Run()) << *s.Error();
     // A low tank sets the low-fuel latch at the next slow tick.
     SetTank(s, c.lowFuel ? 0.15f : 0.9f);
     Loop.menuOpen = true;

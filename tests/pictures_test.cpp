@@ -295,7 +295,7 @@ TEST_F(PictureTest, CommandLineWritesIntoTheChosenFolder) {
     for (std::string& a : args) argv.push_back(a.data());
     EXPECT_EQ(sim::RunCli(static_cast<int>(argv.size()), argv.data()), 0);
     EXPECT_EQ(Picture(c.expected / "shot.png").width(), 1920);
-    EXPECT_EQ(Picture(c.expected / "map.png").width(), sim::ChooseMapView(sim::World(30, true)).width);
+    EXPECT_EQ(Picture(c.expected / "map.png").width(), sim::ChooseMapView(sim::World(30, sim::GameCode{})).width);
   }
 }
 
@@ -373,7 +373,7 @@ TEST_F(PictureTest, ChartDrawsTheTankTheCashAndEveryMomentWhereTheRunHadThem) {
 // The record stays bounded over a long run, keeps where the line starts, ends and
 // breaks, and a tank set up again after a gap starts a new stretch.
 TEST(FuelChart, LongRunsKeepABoundedLineWithItsEndsAndGaps) {
-  sim::World w(30, true);
+  sim::World w(30, sim::GameCode{});
   sim::Vehicle wanted;
   wanted.name = "car";
   sim::Vehicle& car = w.Spawn(wanted, 40.0f, 0, 1.0f, 1.0f);
@@ -425,7 +425,7 @@ TEST_F(PictureTest, CommandLineChartCoversTheRunEvenWhenItFails) {
   ASSERT_EQ(p.width(), 1400);
   // The car's tank from its set-up to the error, two seconds in.
   sim::FuelChart seen;
-  sim::World w(30, true);
+  sim::World w(30, sim::GameCode{});
   seen.FrameEnded(w, 2000, false);
   const sim::ChartView view = sim::ChooseChartView(seen);
   EXPECT_NEAR(view.seconds, 2.0, 0.05);

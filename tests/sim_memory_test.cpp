@@ -2,7 +2,9 @@
 // plug-in scans for, the pool it leads to, and slot reuse with a new generation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "sim/entity_pool.h"
 #include "sim/sim.h"
@@ -46,7 +48,7 @@ T Read(const uint8_t* at) {
 }
 
 TEST(SimMemory, ThePatternLeadsToThePool) {
-  sim::EntityPool pool(30, true);
+  sim::EntityPool pool(30, sim::GameCode{});
   const uint8_t* base = pool.ImageBase();
   const uint8_t* match = FirstMatch(base, pool.ImageSizeBytes());
   ASSERT_NE(match, nullptr);
@@ -67,21 +69,51 @@ TEST(SimMemory, ThePatternLeadsToThePool) {
   EXPECT_EQ(flags[index], handle & 0xFF);
   const auto* object = reinterpret_cast<const uint8_t*>(
       static_cast<uintptr_t>(Read<uint64_t>(items + static_cast<ptrdiff_t>(itemSize) * index + 8)));
-  EXPECT_EQ(Read<float>(object + 1928), 42.5f);
+  EXPECT_EQ(Read<float>(object + 0x7A8), 42.5f);
 
-  sim::EntityPool without(30, false);
+  sim::GameCode noPool;
+  noPool.entityPool = false;
+  sim::EntityPool without(30, noPool);
   EXPECT_EQ(FirstMatch(without.ImageBase(), without.ImageSizeBytes()), nullptr);
 }
 
+// A number between modelled builds takes the layout of the one below it.
 TEST(SimMemory, FieldOffsetsFollowTheGameBuild) {
-  const std::pair<int32_t, size_t> builds[] = {{3, 1880}, {4, 1896}, {25, 1896}, {26, 1928}};
+  const std::pair<int32_t, size_t> builds[] = {{-5, 0x758}, {3, 0x758}, {25, 0x768}, {33, 0x7A8},
+                                               {49, 0x834}, {84, 0x834}, {85, 0x85C}, {200, 0x85C}};
   for (const auto& [build, fuelOffset] : builds) EXPECT_EQ(sim::OffsetsForBuild(build).fuelLevel, fuelOffset) << build;
-  EXPECT_EQ(sim::OffsetsForBuild(3).engineFactorB, 2004u);
-  EXPECT_EQ(sim::OffsetsForBuild(26).tankFlag, 1990u);
+}
+
+// Each field sequence begins on the byte where a partial match of it fails, and holds
+// the build's displacement; a removed one leaves no trace.
+TEST(SimMemory, TheFieldSequencesFollowTheirDecoys) {
+  const sim::EntityPool pool(34, sim::GameCode{});
+  const uint8_t* base = pool.ImageBase();
+  const struct {
+    sim::FieldSequence sequence;
+    size_t decoy;
+    size_t displacementAt;
+    uint32_t displacement;
+  } cases[] = {{sim::FieldSequence::Fuel, 12, 8, 0x7B8},
+               {sim::FieldSequence::Gears, 9, 3, 0x7F0},
+               {sim::FieldSequence::Rpm, 5, 10, 0x824}};
+  for (const auto& c : cases) {
+    const size_t at = pool.SequenceOffset(c.sequence);
+    ASSERT_NE(at, 0u);
+    EXPECT_EQ(base[at - c.decoy], base[at]) << "the decoy starts as the sequence does";
+    EXPECT_EQ(Read<uint32_t>(base + at + c.displacementAt), c.displacement);
+  }
+  sim::GameCode withoutGears;
+  withoutGears.present[static_cast<size_t>(sim::FieldSequence::Gears)] = false;
+  const sim::EntityPool without(34, withoutGears);
+  EXPECT_EQ(without.SequenceOffset(sim::FieldSequence::Gears), 0u);
+  const uint8_t lea[] = {0x48, 0x8D, 0x8F};
+  const uint8_t* end = without.FieldCode() + sim::FieldCodeSize;
+  EXPECT_EQ(std::search(without.FieldCode(), end, std::begin(lea), std::end(lea)), end);
 }
 
 TEST(SimMemory, AReusedSlotGetsANewGeneration) {
-  sim::EntityPool pool(30, true);
+  sim::EntityPool pool(30, sim::GameCode{});
   int32_t handle = pool.Allocate();
   const int32_t index = handle >> 8;
   for (int i = 1; i <= 130; ++i) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuel/fuel_state.h"
+#include "fuel/fuel_tick.h"
 #include "fuel_support.h"
 #include "game/vehicle_memory.h"
 
@@ -106,52 +107,74 @@ TEST(EntityPool, FoundInTheGameImageAndAbsentWithoutThePattern) {
     sim::Sim s = ProbeCar();
     const sim::EntityPool& pool = s.world().pool;
     EXPECT_EQ(entityPoolAddress, pool.ImageBase() + pool.VariableOffset());
+    EXPECT_EQ(VehicleMemory.poolInstructionAt, pool.PatternOffset());
   }
   {
     sim::Sim s = ProbeCar({{"entityPool", false}});
     EXPECT_EQ(entityPoolAddress, nullptr);
     const int32_t car = s.vehicle("car").handle;
-    Fuel.vehicle = car;
     WriteVehicleFuelLevel(car, 1.0f);
     EXPECT_EQ(ReadVehicleFuelLevel(car), 0.0f);
     EXPECT_EQ(ReadVehicleTankFlag(car), 0);
-    EXPECT_EQ(ReadEngineFactorA(), 0.0f);
-    EXPECT_EQ(ReadEngineFactorB(), 0.0f);
+    EXPECT_EQ(ReadEngineFactorA(car), 0.0f);
+    EXPECT_EQ(ReadEngineFactorB(car), 0.0f);
     EXPECT_EQ(s.GameFuelLevel("car"), 65.0f) << "a write without the pool must be dropped";
+    EXPECT_EQ(VehicleMemory.safeMode, SafeModeReason::NoPool);
   }
 }
 
-struct BuildCase {
-  int32_t version;
-  uint32_t fuelLevel, tankFlag, engineA, engineB;
-};
-
-TEST(VehicleFields, OffsetsFollowTheGameBuild) {
-  const BuildCase cases[] = {
-      {3, 1880, 1942, 1988, 2004},
-      {4, 1896, 1958, 2004, 2020},
-      {25, 1896, 1958, 2004, 2020},
-      {26, 1928, 1990, 2036, 2052},
-  };
-  for (const BuildCase& c : cases) {
-    SCOPED_TRACE(c.version);
-    sim::Sim s = ProbeCar({{"gameVersion", c.version}});
+// Every build the model knows: each field's offset is read from the game's code (after
+// the decoys), agrees with the table where the table has the build, and the fields are
+// read and written there.
+TEST(VehicleFields, FoundInTheCodeOnEveryModelledBuild) {
+  for (const sim::ModelBuild& build : sim::ModelBuilds()) {
+    SCOPED_TRACE(build.name);
+    sim::Sim s = ProbeCar({{"gameVersion", build.gameVersion}});
     const int32_t car = s.vehicle("car").handle;
     uint8_t* object = s.world().pool.Object(car);
     ASSERT_NE(object, nullptr);
-    Put(object + c.fuelLevel, 12.5f);
-    object[c.tankFlag] = 7;
-    Put(object + c.engineA, 0.75f);
-    Put(object + c.engineB, -2.0f);
+    const sim::VehicleFieldOffsets& o = build.offsets;
+    Put(object + o.fuelLevel, 12.5f);
+    object[o.tankFlag] = 7;
+    Put(object + o.engineFactorA, 0.75f);
+    Put(object + o.engineFactorB, -0.5f);
 
-    Fuel.vehicle = car;
     EXPECT_EQ(ReadVehicleFuelLevel(car), 12.5f);
     EXPECT_EQ(ReadVehicleTankFlag(car), 7);
-    EXPECT_EQ(ReadEngineFactorA(), 0.75f);
-    EXPECT_EQ(ReadEngineFactorB(), -2.0f);
+    EXPECT_EQ(ReadEngineFactorA(car), 0.75f);
+    EXPECT_EQ(ReadEngineFactorB(car), -0.5f);
     WriteVehicleFuelLevel(car, 33.0f);
-    EXPECT_EQ(Get<float>(object + c.fuelLevel), 33.0f);
-    EXPECT_EQ(object[c.tankFlag], 7) << "the write stays inside its field";
+    EXPECT_EQ(Get<float>(object + o.fuelLevel), 33.0f);
+    EXPECT_EQ(object[o.tankFlag], 7) << "the write stays inside its field";
+
+    ASSERT_EQ(VehicleMemory.safeMode, SafeModeReason::None);
+    const bool inTable = OffsetsForVersion(build.gameVersion) != nullptr;
+    const size_t expected[] = {o.fuelLevel, o.tankFlag, o.engineFactorA, o.engineFactorB};
+    for (size_t i = 0; i < VehicleFieldCount; ++i) {
+      EXPECT_EQ(VehicleMemory.fields[i].offset, expected[i]) << i;
+      EXPECT_EQ(VehicleMemory.fields[i].source, inTable ? FieldSource::Both : FieldSource::Code) << i;
+    }
+  }
+}
+
+TEST(VehicleFields, TheTableKeyedOnTheHostsNumber) {
+  const struct {
+    int32_t version;
+    uint32_t fuelLevel;  // 0: no row
+    const char* build;   // null: no name
+  } cases[] = {
+      {0, 0x758, "1.0.335.2"},    {3, 0x758, "1.0.350.1"},   {4, 0x768, "1.0.372.2"},  {27, 0x788, "1.0.877.1"},
+      {31, 0x7A8, "1.0.1011.1"},  {32, 0, "1.0.1032.1"},     {35, 0x7B8, "1.0.1103.2"}, {45, 0x7F4, "1.0.1493.1"},
+      {46, 0x834, "1.0.1604.0"},  {49, 0x834, "1.0.1604.1"}, {50, 0, "1.0.1737.0"},    {58, 0, "1.0.1868.4"},
+      {59, 0, "1.0.2060.0"},      {64, 0, "1.0.2189.0"},     {65, 0, nullptr},          {85, 0, nullptr},
+      {-1, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    const VehicleFieldOffsets* row = OffsetsForVersion(c.version);
+    EXPECT_EQ(row ? row->fuelLevel : 0u, c.fuelLevel);
+    const char* name = BuildNameForVersion(c.version);
+    EXPECT_EQ(name ? std::string(name) : "", c.build ? std::string(c.build) : "");
   }
 }
 
@@ -187,7 +210,89 @@ TEST(VehicleFields, NeutralForHandlesThatNameNoLiveObject) {
     EXPECT_EQ(LookupVehicleObject(handle), nullptr) << handle;
     WriteVehicleFuelLevel(handle, 1.0f);
   }
-  EXPECT_EQ(Get<float>(object + sim::OffsetsForBuild(30).fuelLevel), 65.0f);
+  EXPECT_EQ(Get<float>(object + s.world().pool.Offsets().fuelLevel), 65.0f);
+}
+
+// ---- A drive on each build, through the real plug-in.
+
+// The car drives with its engine at full load for a few seconds.
+sim::Sim Drive(json extra, json car = json::object()) {
+  if (extra.is_null()) extra = json::object();
+  if (car.is_null()) car = json::object();
+  car["engine"] = true;
+  car["engineA"] = 1.0;
+  car["engineB"] = 1.0;
+  car["fuelLevel"] = car.value("fuelLevel", 60.0);
+  return sim::Sim(CarScenario(car, {{{"wait", 3000}}}, std::move(extra)));
+}
+
+float TankLitres(const sim::Sim& s) {
+  return FloatDecor(s, "car", "CC_fInfluenceShouting") * FloatDecor(s, "car", "CC_fInfluenceDirectThreat");
+}
+
+TEST(VehicleFields, TheGamesLevelFollowsTheTankOnEveryModelledBuild) {
+  for (const sim::ModelBuild& build : sim::ModelBuilds()) {
+    SCOPED_TRACE(build.name);
+    sim::Sim s = Drive({{"gameVersion", build.gameVersion}});
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    EXPECT_EQ(FloatDecor(s, "car", "CC_fInfluenceShouting"), 60.0f) << "the capacity is the game's level";
+    EXPECT_LT(FloatDecor(s, "car", "CC_fInfluenceDirectThreat"), 0.995f) << "fuel burns";
+    EXPECT_FLOAT_EQ(s.GameFuelLevel("car"), TankLitres(s));
+    EXPECT_TRUE(CallsWith(s, "AddTextComponentString", 0, UnknownGameText).empty());
+  }
+}
+
+// Where the code or the table is missing, the other decides; where they disagree,
+// where neither knows, or where the first values are not the game's, nothing in the
+// vehicle's memory is written, the tank lives on its decorators and the player is told
+// once.
+TEST(VehicleFields, FallbackAndSafeMode) {
+  const struct {
+    const char* name;
+    json extra;
+    json car;
+    SafeModeReason reason;
+    FieldSource fuelSource;
+  } cases[] = {
+      {"1604 without the fuel sequence", {{"gameVersion", 46}, {"gameCode", {{"fuel", false}}}}, {},
+       SafeModeReason::None, FieldSource::Table},
+      {"1604 without any sequence",
+       {{"gameVersion", 46}, {"gameCode", {{"fuel", false}, {"gears", false}, {"rpm", false}}}}, {},
+       SafeModeReason::None, FieldSource::Table},
+      {"1032, a build without a row", {{"gameVersion", 32}}, {}, SafeModeReason::None, FieldSource::Code},
+      {"code and table disagree", {{"gameVersion", 46}, {"gameCode", {{"gears", 0x900}}}}, {},
+       SafeModeReason::Disagree, FieldSource::Both},
+      {"a recent build without the RPM sequence", {{"gameCode", {{"rpm", false}}}}, {}, SafeModeReason::FieldUnknown,
+       FieldSource::Code},
+      {"a displacement no field can have", {{"gameCode", {{"fuel", 0x7FFFFFFF}}}}, {}, SafeModeReason::FieldUnknown,
+       FieldSource::None},
+      {"no entity pool", {{"entityPool", false}}, {}, SafeModeReason::NoPool, FieldSource::Code},
+      {"a fuel level past 1000 L", {}, {{"fuelLevel", 5000.0}}, SafeModeReason::Implausible, FieldSource::Code},
+      {"a top gear of 64", {}, {{"tankFlag", 64}}, SafeModeReason::Implausible, FieldSource::Code},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Sim s = Drive(c.extra, c.car);
+    const int32_t car = s.vehicle("car").handle;
+    const uint8_t* object = s.world().pool.Object(car);
+    const std::vector<uint8_t> before(object, object + sim::ObjectSize);
+    const float spawned = s.GameFuelLevel("car");
+    ASSERT_TRUE(s.Run()) << *s.Error();
+
+    EXPECT_EQ(VehicleMemory.safeMode, c.reason);
+    EXPECT_EQ(VehicleMemory.fields[static_cast<size_t>(VehicleField::FuelLevel)].source, c.fuelSource);
+    const size_t notices = CallsWith(s, "AddTextComponentString", 0, UnknownGameText).size();
+    if (c.reason == SafeModeReason::None) {
+      EXPECT_FLOAT_EQ(s.GameFuelLevel("car"), TankLitres(s));
+      EXPECT_EQ(notices, 0u);
+    } else {
+      EXPECT_EQ(std::vector<uint8_t>(object, object + sim::ObjectSize), before) << "vehicle memory untouched";
+      EXPECT_EQ(s.GameFuelLevel("car"), spawned);
+      EXPECT_EQ(FloatDecor(s, "car", "CC_fInfluenceShouting"), 64.25f) << "the default capacity";
+      EXPECT_LT(FloatDecor(s, "car", "CC_fInfluenceDirectThreat"), 0.995f) << "the tank still burns";
+      EXPECT_EQ(notices, 1u);
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // copy of the C++ runtime.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct LauncherServices {
@@ -10,6 +11,9 @@ struct LauncherServices {
   void (*setPoolAddress)(const void* pool);
   // Puts the entity-pool instruction into the program's image or takes it out.
   bool (*setPatternPresent)(bool present);
+  // Copies the game model's field code (the vehicle fields' instruction sequences and
+  // their decoys) into the block the program keeps for it in its code.
+  bool (*setFieldCode)(const uint8_t* bytes, size_t size);
 };
 
 // The host's command line (ScriptHookV.dll).

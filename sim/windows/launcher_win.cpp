@@ -1,9 +1,11 @@
 // tankora-sim.exe: the stand-in game program on Windows. The plug-in scans the game's
 // main module for the instruction that loads the entity pool's address, so this
 // program carries that instruction in its own code, loading from a variable of its
-// own that the host (ScriptHookV.dll) points at the pool of its game model. Everything
-// else, the command line included, runs in the host, which this program loads from the
-// folder stand-in-host beside it.
+// own that the host (ScriptHookV.dll) points at the pool of its game model. It also
+// keeps a block of its code for the instructions that access the vehicle fields, which
+// the host fills with the model's for the scenario's build. Everything else, the
+// command line included, runs in the host, which this program loads from the folder
+// stand-in-host beside it.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -22,6 +24,8 @@ const char TankoraSimProgram[] = "tankora-sim";
 const void* tankoraEntityPool = nullptr;
 // The instruction sequence; never run.
 extern const uint8_t tankoraPoolInstruction[];
+// The block the vehicle fields' instruction sequences are copied into; never run.
+extern const uint8_t tankoraFieldCode[];
 }
 
 // mov r9, [rip + tankoraEntityPool]; mov r8d, ecx; mov rax, [r9 + 8]; ret. The
@@ -35,11 +39,16 @@ tankoraPoolInstruction:
   .byte 0x44, 0x8B, 0xC1
   .byte 0x49, 0x8B, 0x41, 0x08
   ret
+  .p2align 4
+  .globl tankoraFieldCode
+tankoraFieldCode:
+  .fill 256, 1, 0xCC
 )");
 
 namespace {
 
 constexpr size_t PatternLength = 14;
+constexpr size_t FieldCodeSize = 256;
 constexpr size_t LastPatternByte = 13;
 
 void SetPoolAddress(const void* pool) { tankoraEntityPool = pool; }
@@ -52,6 +61,17 @@ bool SetPatternPresent(bool present) {
   *last = present ? 0x08 : 0x09;
   VirtualProtect(last, 1, oldProtection, &oldProtection);
   FlushInstructionCache(GetCurrentProcess(), last, 1);
+  return true;
+}
+
+bool SetFieldCode(const uint8_t* bytes, size_t size) {
+  if (size != FieldCodeSize) return false;
+  auto* block = const_cast<uint8_t*>(tankoraFieldCode);
+  DWORD oldProtection = 0;
+  if (!VirtualProtect(block, size, PAGE_EXECUTE_READWRITE, &oldProtection)) return false;
+  std::memcpy(block, bytes, size);
+  VirtualProtect(block, size, oldProtection, &oldProtection);
+  FlushInstructionCache(GetCurrentProcess(), block, size);
   return true;
 }
 
@@ -112,6 +132,6 @@ int main(int argc, char** argv) {
   if (!CheckOwnImage()) return 70;
   const HostMain hostMain = LoadHost();
   if (hostMain == nullptr) return 70;
-  const LauncherServices services = {SetPoolAddress, SetPatternPresent};
+  const LauncherServices services = {SetPoolAddress, SetPatternPresent, SetFieldCode};
   return hostMain(argc, argv, &services);
 }

@@ -77,6 +77,9 @@ bool LibraryEntry(ModuleHandle token, uint32_t reason) {
     if (!Library.launcher->setPatternPresent(withPool))
       throw std::runtime_error("cannot change the entity-pool instruction: " + LastErrorText());
     Library.launcher->setPoolAddress(withPool ? pool.PoolHeader() : nullptr);
+    // The vehicle fields' instructions as the model's image holds them for this build.
+    if (!Library.launcher->setFieldCode(pool.FieldCode(), FieldCodeSize))
+      throw std::runtime_error("cannot change the vehicle fields' instructions: " + LastErrorText());
 
     const std::filesystem::path target = ActiveHost->PluginPath();
     std::error_code error;

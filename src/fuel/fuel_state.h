@@ -25,7 +25,7 @@ struct FuelState {
   int32_t stationNoteHandle = 0;
   int32_t settingsNoteHandle = 0;  // the failed-save message
   int32_t gameNoteHandle = 0;      // the unrecognised-game notice
-  bool isGameChecked = false;      // the notice's test ran in this load's first fuel tick
+  bool isGameChecked = false;      // the notice was given in this load
   bool lowFuelLatch = false;
   // The low-fuel sound may repeat once more than signalDelayMs have passed since
   // lastSignalTime (tick counts, ms); NeverMs never passes. Kept across episodes.

@@ -91,12 +91,14 @@ void NoTankTick() {
   if (Fuel.jerryCanHelpVisible && IsInputPressed(JerryCanControl)) JerryCanRefuel();
 }
 
-// A game build whose code moved leaves the tank on decorators alone; the player is told
-// once, so that a drained tank that keeps driving does not pass for a fault.
+// A game build whose code or memory the plug-in does not know (safe mode) leaves the
+// tank on decorators alone; the player is told once per load, at the first fuel tick
+// after safe mode began, so that a drained tank that keeps driving does not pass for a
+// fault.
 void TellIfGameUnknown() {
-  if (Fuel.isGameChecked) return;
+  if (Fuel.isGameChecked || !IsVehicleMemorySafeMode()) return;
   Fuel.isGameChecked = true;
-  if (entityPoolAddress == nullptr) ReplaceNotification(Fuel.gameNoteHandle, UnknownGameText);
+  ReplaceNotification(Fuel.gameNoteHandle, UnknownGameText);
 }
 
 }  // namespace
@@ -104,7 +106,7 @@ void TellIfGameUnknown() {
 // The ped is the one PlayerPedId named in this tick: the player always has one.
 float ComputeConsumption() {
   if (!IsPlayerControlOn(Fuel.playerId)) return 0.0f;
-  float product = ReadEngineFactorA() * ReadEngineFactorB();
+  float product = ReadEngineFactorA(Fuel.vehicle) * ReadEngineFactorB(Fuel.vehicle);
   if (!(product >= 0.0f)) product = 0.0f;
   float consumption = std::sqrt(product) * ConsumptionSlope + RestConsumption;
   // The subtitle shows the engine's figure, before the low-fuel saving.

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstring>
 
-#include "fuel/fuel_state.h"
 #include "platform/host.h"
 
 namespace {
@@ -166,7 +165,7 @@ float GetAspectRatio(bool p0) { return FloatResult(Call(0xF1307EF624A80D87, p0))
 // Fixed forms.
 bool IsInputPressed(int32_t control) { return IsControlPressed(ControlGroup, control); }
 GameVector GetEntityPosition(GameHandle entity) { return GetEntityCoords(entity, false); }
-int32_t GetJerryCanAmmo() { return GetAmmoInPedWeapon(Fuel.playerPed, JerryCanWeaponHash); }
+int32_t GetJerryCanAmmo(GameHandle ped) { return GetAmmoInPedWeapon(ped, JerryCanWeaponHash); }
 void SetJerryCanAmmo(GameHandle ped, int32_t count) { SetPedAmmo(ped, JerryCanWeaponHash, count); }
 void WriteStatInt(uint32_t statHash, int32_t value) { StatSetInt(statHash, value, true); }
 GameHandle FindClosestVehicle(float x, float y, float z, float radius) {

@@ -88,7 +88,7 @@ inline constexpr uint32_t JerryCanWeaponHash = 0x34A67B97u;
 
 bool IsInputPressed(int32_t control);
 GameVector GetEntityPosition(GameHandle entity);
-int32_t GetJerryCanAmmo();  // of the player ped in FuelState
+int32_t GetJerryCanAmmo(GameHandle ped);
 void SetJerryCanAmmo(GameHandle ped, int32_t count);
 void WriteStatInt(uint32_t statHash, int32_t value);
 GameHandle FindClosestVehicle(float x, float y, float z, float radius);

@@ -151,7 +151,7 @@ bool JerryCanAvailable() {
   const GameHandle v = FindClosestVehicle(p.x, p.y, p.z, OfferRadius);
   if (!TakesTheCan(v)) return false;
   if (ReadFuelFraction(v) > NotFullUpTo) return false;
-  if (GetJerryCanAmmo() < 1) return false;
+  if (GetJerryCanAmmo(Fuel.playerPed) < 1) return false;
   if (!FacesVehicle(p, v)) return false;
   return HoldsJerryCan();
 }
@@ -174,7 +174,7 @@ void JerryCanRefuel() {
 
   PlayJerryCanAnim(Fuel.playerPed, "fire_intro");
   WaitFor(IntroMs);
-  pour.content = GetJerryCanAmmo();
+  pour.content = GetJerryCanAmmo(Fuel.playerPed);
   ReplaceNotification(Fuel.refuelNoteHandle, Config.noteRefuel.c_str());
   PourWhileHeld(pour);
   if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
