@@ -180,6 +180,7 @@ int RunCli(int argc, char** argv) {
     if (!quiet || keep) {
       std::cout << "plug-in folder: " << sim.PluginDir().string()
                 << (isRemoved ? " (removed at the end of the run; --keep keeps it)" : "") << "\n";
+      std::cout << "plug-in log: " << (sim.PluginDir() / "Tankora.log").string() << "\n";
     }
     sim.Run();
     sim.Unload();

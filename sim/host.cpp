@@ -262,6 +262,7 @@ void Host::RunFrame() {
     context_->Resume();
     inScript_ = false;
     if (context_->Finished()) RecordError("the script context ended");
+    NotePluginLog();
   }
   EndFrame();
   now_ += scenario_.frameMs;

@@ -126,6 +126,7 @@ class Host {
   void RunStep(const nlohmann::json& step);
   void Note(const std::string& text);
   void NoteWorldChanges();
+  void NotePluginLog();
   void ApplyStepUnchecked(const nlohmann::json& step);
   void TakePicture(const std::string& kind, const nlohmann::json& step);  // host_pictures.cpp
 
@@ -209,6 +210,7 @@ class Host {
   std::vector<std::string> traceLines_;
   std::vector<nlohmann::json> snapshots_;
   std::vector<std::string> timeline_;
+  uintmax_t logBytesRead_ = 0;  // of Tankora.log, in whole lines
 
   // For the timeline: what was last reported.
   std::map<int32_t, Blip> reportedBlips_;

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "game_reference.h"
@@ -145,6 +148,32 @@ std::string Host::Timeline() const {
   std::string out;
   for (const std::string& line : timeline_) out += line + '\n';
   return out;
+}
+
+// What the plug-in found in the game's memory, as it writes it into Tankora.log: the
+// lines on the build, the entity pool, each field's source and safe mode.
+void Host::NotePluginLog() {
+  static constexpr std::string_view Told[] = {"Game version:", "Entity pool:", "Fuel level:", "Top gear:", "RPM:",
+                                              "Throttle:", "Safe mode:", "First vehicle values:"};
+  std::error_code error;
+  const std::filesystem::path path = pluginDir_ / "Tankora.log";
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return;
+  if (size < logBytesRead_) logBytesRead_ = 0;  // a new load's log
+  if (size == logBytesRead_) return;
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(logBytesRead_));
+  std::string text(static_cast<size_t>(size - logBytesRead_), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string_view line(text.data() + start, end - start);
+    for (std::string_view told : Told) {
+      if (line.substr(0, told.size()) == told) Note("Tankora.log: " + std::string(line));
+    }
+  }
+  logBytesRead_ += start;
 }
 
 void Host::NoteWorldChanges() {

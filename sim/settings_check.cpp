@@ -19,6 +19,7 @@
 
 #include "config/settings.h"
 #include "config/settings_file.h"
+#include "core/log.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
 #include "host.h"
@@ -408,6 +409,11 @@ int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std
       }
       out << "\n";
     }
+    // Where the game's plug-in keeps its log: beside the settings file, in the game folder.
+    const fs::path logPath = options.iniPath.empty() ? fs::path(LogFileName) : fs::path(options.iniPath).parent_path() / LogFileName;
+    out << "Plug-in log: " << (options.iniPath.empty() ? std::string("Tankora.log, beside Tankora.asi in the game folder")
+                                                         : logPath.string())
+        << " (written at each load of the game; send it with a report)\n";
     PrintSettings(path, bytes.has_value(), out);
     PrintDerived(out);
     if (bytes) {

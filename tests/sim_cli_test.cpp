@@ -99,8 +99,9 @@ TEST_F(SimCli, TemporaryPluginFoldersGoUnlessKept) {
   const CliRun kept = Cli({scenario, "-q", "--keep"});
   ASSERT_EQ(kept.status, 0) << kept.err;
   const fs::path folder = folderOf(kept.out);
-  EXPECT_EQ(kept.out, "plug-in folder: " + folder.string() + "\n");
+  EXPECT_EQ(kept.out, "plug-in folder: " + folder.string() + "\nplug-in log: " + (folder / "Tankora.log").string() + "\n");
   EXPECT_TRUE(fs::exists(folder / "DrelinTankora.ini"));
+  EXPECT_TRUE(fs::exists(folder / "Tankora.log"));
   fs::remove_all(folder);
 
   const std::string own = Scenario("own.json", R"({"pluginDir": ")" + (dir / "mine").string() +

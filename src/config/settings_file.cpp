@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "core/entry.h"
+#include "core/log.h"
 #include "fuel/fuel_state.h"
 #include "platform/platform.h"
 #include "stations/station_table.h"
@@ -92,7 +93,10 @@ bool SaveSettings() {
     if (!WriteIniInt(path.c_str(), row.section, row.key, Config.*row.field, ";")) isSaved = false;
   }
   SettingsFile.isSettingsBehind = !isSaved;
-  if (!isSaved) ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
+  if (!isSaved) {
+    ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
+    LogFailedSave("settings");
+  }
   return isSaved;
 }
 

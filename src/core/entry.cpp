@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "core/keyboard.h"
+#include "core/log.h"
 #include "core/loop.h"
 #include "fuel/fuel_state.h"
 #include "game/vehicle_memory.h"
@@ -23,6 +24,7 @@ void PluginSetUp() {
   ResetSettingsFile();
   ResetStationTable();
   ResetMenu();
+  ResetLog();
   LocateEntityPool();
 }
 

@@ -6,6 +6,7 @@
 #include "fuel/fuel_tick.h"
 #include "fuel/low_fuel.h"
 #include "core/keyboard.h"
+#include "core/log.h"
 #include "platform/platform.h"
 #include "stations/station_table.h"
 #include "ui/hud.h"
@@ -82,6 +83,7 @@ void TimedTick() {
   Loop.lastFuelTick = now;
   if (Loop.elapsedMs > MaxElapsedMs) Loop.elapsedMs = 0;
   FuelTick();
+  LogLateFindings();
   Loop.fuelTickCount += 1;
   if (Loop.fuelTickCount % SlowTickEvery == 0) SlowTick();
 }
@@ -94,6 +96,7 @@ void FrameStep() {
 
 void ScriptMain() {
   LoadAll();
+  WriteLoadLog();
   SetActive(Config.isActive == 1);
   MenuKeyWatch watch;
   for (;;) {

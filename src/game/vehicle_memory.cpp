@@ -161,10 +161,10 @@ uint32_t Offset(VehicleField field) { return VehicleMemory.fields[static_cast<si
 // must be what the game could hold, or the offsets are not this build's.
 bool ValuesPlausible(const uint8_t* object) {
   const auto at = reinterpret_cast<uintptr_t>(object);
-  const float level = ReadAt<float>(at + Offset(VehicleField::FuelLevel));
-  const uint8_t gears = ReadAt<uint8_t>(at + Offset(VehicleField::TankFlag));
-  const float rpm = ReadAt<float>(at + Offset(VehicleField::EngineA));
-  const float throttle = ReadAt<float>(at + Offset(VehicleField::EngineB));
+  const float level = VehicleMemory.firstFuelLevel = ReadAt<float>(at + Offset(VehicleField::FuelLevel));
+  const uint8_t gears = VehicleMemory.firstTopGear = ReadAt<uint8_t>(at + Offset(VehicleField::TankFlag));
+  const float rpm = VehicleMemory.firstRpm = ReadAt<float>(at + Offset(VehicleField::EngineA));
+  const float throttle = VehicleMemory.firstThrottle = ReadAt<float>(at + Offset(VehicleField::EngineB));
   return level >= 0.0f && level <= MostLitres && gears <= MostGears && rpm >= 0.0f && rpm <= 1.0f &&
          throttle >= -1.0f && throttle <= 1.0f;
 }

@@ -43,6 +43,11 @@ struct VehicleMemoryState {
   FieldFinding fields[VehicleFieldCount] = {};
   bool checked = false;  // the first values were tested
   bool plausible = false;
+  // The first values, as read at the offsets used.
+  float firstFuelLevel = 0.0f;
+  uint8_t firstTopGear = 0;
+  float firstRpm = 0.0f;
+  float firstThrottle = 0.0f;
   SafeModeReason safeMode = SafeModeReason::None;
 };
 extern VehicleMemoryState VehicleMemory;

@@ -23,6 +23,13 @@ ModuleRange MainModuleRange();
 // Full file name of the given module (the plug-in's own), however long.
 std::string ModuleFilePath(ModuleHandle module);
 
+// The log file. LogFileCreate makes it empty (or new); LogFileAppend adds bytes at its
+// end. False when the file could not be written.
+bool LogFileCreate(const char* path);
+bool LogFileAppend(const char* path, const char* bytes, size_t size);
+// True when the file exists and can be opened for reading.
+bool FileReadable(const char* path);
+
 // Private-profile access. A missing file, section or key gives the default.
 int32_t ProfileReadInt(const char* path, const char* section, const char* key, int32_t fallback);
 // At most 63 bytes of the value.

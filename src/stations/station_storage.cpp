@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "config/settings_file.h"
+#include "core/log.h"
 #include "core/numbers.h"
 #include "fuel/fuel_state.h"
 #include "game/game_ops.h"
@@ -69,7 +70,9 @@ void ClearRecord(GasStation& station) {
 // player learns that it won't outlive it.
 void TellIfNotSaved(int32_t index, bool isSaved) {
   NoteStationSaved(index, isSaved);
-  if (!isSaved) ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
+  if (isSaved) return;
+  ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
+  LogFailedSave("station " + StationKey(index));
 }
 
 }  // namespace

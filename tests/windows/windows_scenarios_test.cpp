@@ -4,8 +4,8 @@
 // error output, the trace operation by operation and the settings file left behind.
 //
 // What may differ, and only that:
-// - the "plug-in folder:" line of the timeline, a Linux temporary folder against a
-//   Windows one;
+// - the "plug-in folder:" and "plug-in log:" lines of the timeline, a Linux temporary
+//   folder against a Windows one, and the settings file's path in Tankora.log;
 // - the settings file's text (in snapshots and at the end). Wine's private-profile
 //   calls rewrite the whole file on a write (CR LF line ends, no blanks around "=" or
 //   inside "[ ]", comment lines moved), where our Linux implementation changes only the
@@ -35,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* FolderLine = "plug-in folder: ";
+constexpr const char* LogLine = "plug-in log: ";
+constexpr const char* LogSettingsLine = "Settings file: ";
 
 struct HostRun {
   int exitCode = -1;
@@ -43,6 +45,7 @@ struct HostRun {
   std::vector<std::string> trace;
   fs::path pluginDir;
   std::optional<std::string> settings;  // the settings file at the end
+  std::vector<std::string> log;          // Tankora.log, its settings path left out
 };
 
 fs::path WorkDir(const std::string& scenario) {
@@ -129,11 +132,18 @@ HostRun RunHost(const std::string& program, const std::string& scenario, const f
       if (run.pluginDir.is_relative()) run.pluginDir = out / run.pluginDir;
       line = FolderLine + std::string("(the plug-in folder)");
     }
+    if (line.starts_with(LogLine)) line = LogLine + std::string("(the plug-in folder)/Tankora.log");
   }
   run.timeline = std::move(timeline);
   run.errors = ProgramErrors(ReadFile(out / "errors.txt").value_or(""));
   run.trace = SplitLines(ReadFile(windows ? UnixPath(tracePath) : fs::path(tracePath)).value_or(""));
-  if (!run.pluginDir.empty()) run.settings = ReadFile(run.pluginDir / "DrelinTankora.ini");
+  if (!run.pluginDir.empty()) {
+    run.settings = ReadFile(run.pluginDir / "DrelinTankora.ini");
+    for (std::string& line : SplitLines(ReadFile(run.pluginDir / "Tankora.log").value_or(""))) {
+      if (line.starts_with(LogSettingsLine)) line = LogSettingsLine + std::string("(the settings file)");
+      run.log.push_back(std::move(line));
+    }
+  }
   return run;
 }
 
@@ -190,6 +200,9 @@ TEST_P(WindowsScenario, LinuxAndWindowsHostsSeeTheSameRun) {
   EXPECT_EQ(timeline.differing, 0u) << "timelines differ:\n" << timeline.report;
   const LineDiff errors = DiffLines(linuxRun.errors, windowsRun.errors, exact);
   EXPECT_EQ(errors.differing, 0u) << "error output differs:\n" << errors.report;
+  EXPECT_FALSE(linuxRun.log.empty()) << "the Linux plug-in wrote no Tankora.log";
+  const LineDiff log = DiffLines(linuxRun.log, windowsRun.log, exact);
+  EXPECT_EQ(log.differing, 0u) << "the logs differ:\n" << log.report;
 
   ASSERT_FALSE(linuxRun.trace.empty()) << "the Linux host wrote no trace";
   size_t settingsTextDiffers = 0;

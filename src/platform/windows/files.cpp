@@ -1,0 +1,38 @@
+// The log file and a readability test, from Windows.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+// The file is shared for reading, so a player can look at it while the game runs.
+bool WriteLogFile(const char* path, DWORD access, DWORD disposition, const char* bytes, size_t size) {
+  HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool written = true;
+  while (size > 0 && written) {
+    const DWORD chunk = size > 0x10000 ? 0x10000 : static_cast<DWORD>(size);
+    DWORD done = 0;
+    written = WriteFile(file, bytes, chunk, &done, nullptr) && done == chunk;
+    bytes += chunk;
+    size -= chunk;
+  }
+  return CloseHandle(file) && written;
+}
+
+}  // namespace
+
+bool LogFileCreate(const char* path) { return WriteLogFile(path, GENERIC_WRITE, CREATE_ALWAYS, "", 0); }
+
+bool LogFileAppend(const char* path, const char* bytes, size_t size) {
+  return WriteLogFile(path, FILE_APPEND_DATA, OPEN_ALWAYS, bytes, size);
+}
+
+bool FileReadable(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
