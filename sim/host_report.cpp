@@ -155,6 +155,7 @@ std::string Host::Timeline() const {
 void Host::NotePluginLog() {
   static constexpr std::string_view Told[] = {"Game version:", "Entity pool:", "Fuel level:", "Top gear:", "RPM:",
                                               "Throttle:", "Safe mode:", "First vehicle values:"};
+  static constexpr std::string_view PoolFound = "Entity pool: found";
   std::error_code error;
   const std::filesystem::path path = pluginDir_ / "Tankora.log";
   const uintmax_t size = std::filesystem::file_size(path, error);
@@ -169,8 +170,11 @@ void Host::NotePluginLog() {
   size_t start = 0;
   for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
     const std::string_view line(text.data() + start, end - start);
+    // Where the pool's instruction lies depends on the game program, which differs
+    // between the Linux and the Windows host: the timeline says only that it was found.
+    const std::string_view text = line.starts_with(PoolFound) ? PoolFound : line;
     for (std::string_view told : Told) {
-      if (line.substr(0, told.size()) == told) Note("Tankora.log: " + std::string(line));
+      if (line.substr(0, told.size()) == told) Note("Tankora.log: " + std::string(text));
     }
   }
   logBytesRead_ += start;

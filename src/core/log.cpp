@@ -167,5 +167,6 @@ void LogFailedSave(const std::string& what) {
     Append(Line("Further failed saves are not logged"));
     return;
   }
-  Append(Line("Failed save: " + what + " to " + PathText(SettingsFilePath())));
+  // The settings file's path is in the log's head.
+  Append(Line("Failed save: " + what));
 }

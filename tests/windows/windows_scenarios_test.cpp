@@ -5,7 +5,8 @@
 //
 // What may differ, and only that:
 // - the "plug-in folder:" and "plug-in log:" lines of the timeline, a Linux temporary
-//   folder against a Windows one, and the settings file's path in Tankora.log;
+//   folder against a Windows one, and in Tankora.log the settings file's path and where
+//   the entity pool's instruction lies in the game program (another program);
 // - the settings file's text (in snapshots and at the end). Wine's private-profile
 //   calls rewrite the whole file on a write (CR LF line ends, no blanks around "=" or
 //   inside "[ ]", comment lines moved), where our Linux implementation changes only the
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 constexpr const char* FolderLine = "plug-in folder: ";
 constexpr const char* LogLine = "plug-in log: ";
 constexpr const char* LogSettingsLine = "Settings file: ";
+constexpr const char* LogPoolLine = "Entity pool: found at ";
 
 struct HostRun {
   int exitCode = -1;
@@ -141,6 +143,7 @@ HostRun RunHost(const std::string& program, const std::string& scenario, const f
     run.settings = ReadFile(run.pluginDir / "DrelinTankora.ini");
     for (std::string& line : SplitLines(ReadFile(run.pluginDir / "Tankora.log").value_or(""))) {
       if (line.starts_with(LogSettingsLine)) line = LogSettingsLine + std::string("(the settings file)");
+      if (line.starts_with(LogPoolLine)) line = LogPoolLine + std::string("(an offset in the game program)");
       run.log.push_back(std::move(line));
     }
   }
