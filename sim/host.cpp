@@ -262,9 +262,10 @@ void Host::RunFrame() {
     context_->Resume();
     inScript_ = false;
     if (context_->Finished()) RecordError("the script context ended");
-    NotePluginLog();
   }
   EndFrame();
+  // After the frame's own lines: what the plug-in logged in it.
+  if (due) NotePluginLog();
   now_ += scenario_.frameMs;
   ++frame_;
 }
