@@ -14,6 +14,7 @@
 #include "config/settings_file.h"
 #include "core/log.h"
 #include "fuel_support.h"
+#include "sim/scratch_folder.h"
 
 namespace {
 
@@ -136,8 +137,9 @@ TEST(PluginLog, AnUnwritableLogChangesNothingElse) {
     writable = s.TraceLines();
     ASSERT_FALSE(LogLines(s).empty());
   }
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tankora-log-test";
-  std::filesystem::remove_all(dir);
+  // A folder of this run's own: test runs of other checkouts may share the machine.
+  const sim::ScratchFolder folder("tankora-log-test");
+  const std::filesystem::path dir = folder.path();
   std::filesystem::create_directories(dir / "Tankora.log");
   json blocked = scenario;
   blocked["pluginDir"] = dir.string();
@@ -147,7 +149,6 @@ TEST(PluginLog, AnUnwritableLogChangesNothingElse) {
     EXPECT_EQ(s.TraceLines(), writable);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "Tankora.log"));
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
