@@ -124,15 +124,16 @@ int Report(const std::filesystem::path& dir) {
 
   std::cout << "| case | instructions per frame | game calls per frame (mean / max) | instructions per fuel tick | "
                "game calls per fuel tick (mean / max) | instructions per slow tick | "
-               "game calls per slow tick (mean / max) | screen-size queries per frame (max) |\n"
-               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n";
+               "game calls per slow tick (mean / max) | road queries per slow tick (mean / max) | "
+               "screen-size queries per frame (max) | profile calls at load |\n"
+               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n";
   bool missingDumps = false;
   std::vector<std::string> waiting;
   for (const json& c : cases) {
     const std::string id = c["id"];
     if (c.contains("error")) {
       std::cout << "| " << c["name"].get<std::string>() << " | failed: " << c["error"].get<std::string>()
-                << " | | | | | | |\n";
+                << " | | | | | | | | |\n";
       ++failed;
       continue;
     }
@@ -159,8 +160,12 @@ int Report(const std::filesystem::path& dir) {
               << " | " << calls(c["callsPerFuelTick"], "callsPerFuelTick") << " | "
               << ins(Collect::SlowTicks, c["callsPerSlowTick"]["count"].get<size_t>(), "instructionsPerSlowTick")
               << " | " << calls(c["callsPerSlowTick"], "callsPerSlowTick") << " | "
+              << calls(c["roadQueriesPerSlowTick"], "roadQueriesPerSlowTick") << " | "
               << WithBudget(Number(c["screenQueriesPerFrame"]["max"].get<double>()),
                             c["screenQueriesPerFrame"]["max"].get<double>(), budgets, "screenQueriesPerFrame", misses)
+              << " | "
+              << WithBudget(Number(c["profileCallsAtLoad"].get<double>()), c["profileCallsAtLoad"].get<double>(),
+                            budgets, "profileCallsAtLoad", misses)
               << " |\n";
   }
   if (!waiting.empty())

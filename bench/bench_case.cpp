@@ -14,16 +14,16 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int32_t StationSpacing = 200;  // metres between stations of the grid
+constexpr int32_t StationSpacing = 200;  // metres between stations of the grid, unless given
 constexpr int32_t StationsPerRow = 10;
 
 // "[STATIONS]" with count stations on a grid from the given corner, in the file's
 // own format: "coords07=(  100|  -20|    0)".
-std::string StationSection(int32_t count, const json& from) {
+std::string StationSection(int32_t count, const json& from, int32_t spacing) {
   std::string text = "[STATIONS]\r\n";
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t x = from.at(0).get<int32_t>() + (i % StationsPerRow) * StationSpacing;
-    const int32_t y = from.at(1).get<int32_t>() + (i / StationsPerRow) * StationSpacing;
+    const int32_t x = from.at(0).get<int32_t>() + (i % StationsPerRow) * spacing;
+    const int32_t y = from.at(1).get<int32_t>() + (i / StationsPerRow) * spacing;
     const int32_t z = from.at(2).get<int32_t>();
     char line[64];
     std::snprintf(line, sizeof line, "coords%02d=(%5d|%5d|%5d)\r\n", i, x, y, z);
@@ -58,9 +58,11 @@ BenchCase LoadCase(const std::filesystem::path& file) {
       const json& stations = doc["stations"];
       const int32_t count = stations.at("count").get<int32_t>();
       if (count < 0 || count > 100) throw std::runtime_error("stations: count must be 0 to 100");
+      const int32_t spacing = stations.value("spacing", StationSpacing);
+      if (spacing < 1 || spacing > 10000) throw std::runtime_error("stations: spacing must be 1 to 10000");
       std::string ini = c.scenario.value("ini", std::string());
       if (!ini.empty() && ini.back() != '\n') ini += "\r\n";
-      c.scenario["ini"] = ini + StationSection(count, stations.at("from"));
+      c.scenario["ini"] = ini + StationSection(count, stations.at("from"), spacing);
     }
     if (doc.contains("scene")) {
       c.sceneText = doc["scene"].at("timeline").get<std::string>();
@@ -94,6 +96,7 @@ CaseCounts RunCase(const BenchCase& c) {
     options.keepTrace = true;
     sim::Sim s(c.scenario, options);
     s.Run();
+    if (what == Collect::Frames) counts.profileCallsAtLoad = ProfileCallsAtLoad();
     if (s.Error()) throw std::runtime_error(c.id + ": setting the scene: " + *s.Error());
     const uint32_t firstFrame = s.Frame();
     const size_t firstLine = s.TraceLines().size();
@@ -126,6 +129,7 @@ CaseCounts RunCase(const BenchCase& c) {
     counts.screenQueriesPerFrame = Summarize(screenQueries);
     counts.callsPerFuelTick = Summarize(ticks.fuelTicks);
     counts.callsPerSlowTick = Summarize(ticks.slowTicks);
+    counts.roadQueriesPerSlowTick = Summarize(ticks.roadQueriesPerSlowTick);
   }
   return counts;
 }
@@ -140,6 +144,8 @@ nlohmann::json CountsJson(const BenchCase& c, const CaseCounts& counts) {
           {"callsPerFrame", series(counts.callsPerFrame)},
           {"callsPerFuelTick", series(counts.callsPerFuelTick)},
           {"callsPerSlowTick", series(counts.callsPerSlowTick)},
+          {"roadQueriesPerSlowTick", series(counts.roadQueriesPerSlowTick)},
+          {"profileCallsAtLoad", counts.profileCallsAtLoad},
           {"screenQueriesPerFrame", series(counts.screenQueriesPerFrame)},
           {"budgets", c.budgets}};
 }

@@ -1,11 +1,14 @@
 // Benchmark cases: a scenario to set the scene, the steps to measure, and budgets.
 //
 //   {"name": "driving, 100 stations",
-//    "stations": {"count": 100, "from": [1000, 1000, 0]},   // optional
+//    "stations": {"count": 100, "from": [1000, 1000, 0], "spacing": 200},   // optional
 //    "scene": {"timeline": "blip ", "needs": "the stations"},  // optional
 //    "scenario": {...a tankora-sim scenario, its steps set the scene...},
 //    "measure": [{"wait": 10000}],
 //    "budgets": {"instructionsPerFrame": 1500, "callsPerFuelTick": 15, "screenQueriesPerFrame": 1}}
+// Budget keys: instructionsPerFrame, instructionsPerFuelTick, instructionsPerSlowTick,
+// callsPerFrame, callsPerFuelTick, callsPerSlowTick, roadQueriesPerSlowTick (all game
+// calls by their max), screenQueriesPerFrame and profileCallsAtLoad.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +53,9 @@ struct CaseCounts {
   Series callsPerFrame;
   Series callsPerFuelTick;
   Series callsPerSlowTick;
+  Series roadQueriesPerSlowTick;
   Series screenQueriesPerFrame;
+  uint32_t profileCallsAtLoad = 0;
 };
 
 // Runs the case once per kind of collection (each a fresh plug-in; the dumps are

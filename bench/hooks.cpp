@@ -6,6 +6,8 @@
 
 #include <valgrind/callgrind.h>
 
+#include <string>
+
 #include "host.h"
 
 namespace bench {
@@ -20,6 +22,8 @@ struct CollectState {
   bool collecting = false;  // callgrind starts with collection off (--collect-atstart=no)
   bool recording = false;
   TickCalls ticks;
+  bool isLoading = false;  // ScriptMain has started and not yet waited
+  uint32_t profileCallsAtLoad = 0;
 };
 CollectState state;
 
@@ -48,10 +52,21 @@ struct HostCall {
 
 size_t TraceSize() { return sim::ActiveHost ? sim::ActiveHost->TraceLines().size() : 0; }
 
-// Runs one tick with its flag set and records its trace lines. The bookkeeping
-// counts as a host call, so that callgrind leaves it out.
+// Trace lines from the given one on that name the operation.
+uint32_t CallsOf(const char* op, size_t from) {
+  const std::string key = std::string("\"op\":\"") + op + "\"";
+  uint32_t n = 0;
+  const auto& lines = sim::ActiveHost->TraceLines();
+  for (size_t i = from; i < lines.size(); ++i) n += lines[i].find(key) != std::string::npos;
+  return n;
+}
+
+// Runs one tick with its flag set and records its trace lines (and, when asked, the
+// calls of one operation among them). The bookkeeping counts as a host call, so that
+// callgrind leaves it out.
 template <typename Tick>
-void MeasuredTick(bool& flag, std::vector<uint32_t>& calls, Tick tick) {
+void MeasuredTick(bool& flag, std::vector<uint32_t>& calls, Tick tick, const char* op = nullptr,
+                  std::vector<uint32_t>* opCalls = nullptr) {
   size_t before = 0;
   {
     HostCall bookkeeping;
@@ -61,10 +76,14 @@ void MeasuredTick(bool& flag, std::vector<uint32_t>& calls, Tick tick) {
   tick();
   HostCall bookkeeping;
   flag = false;
-  if (state.recording) calls.push_back(static_cast<uint32_t>(TraceSize() - before));
+  if (!state.recording) return;
+  calls.push_back(static_cast<uint32_t>(TraceSize() - before));
+  if (op && opCalls && sim::ActiveHost) opCalls->push_back(CallsOf(op, before));
 }
 
 }  // namespace
+
+uint32_t ProfileCallsAtLoad() { return state.profileCallsAtLoad; }
 
 void OpenWindow(Collect what) {
   state.what = what;
@@ -100,6 +119,8 @@ uint32_t __real__Z9TickCountv();
 // ScriptMain(): the plug-in's script starts.
 void __wrap__Z10ScriptMainv() {
   state.inScript = true;
+  state.isLoading = true;
+  state.profileCallsAtLoad = 0;
   bench::Update();
   __real__Z10ScriptMainv();
 }
@@ -109,13 +130,15 @@ void __wrap__Z8FuelTickv() {
   bench::MeasuredTick(state.inFuelTick, state.ticks.fuelTicks, __real__Z8FuelTickv);
 }
 void __wrap__Z8SlowTickv() {
-  bench::MeasuredTick(state.inSlowTick, state.ticks.slowTicks, __real__Z8SlowTickv);
+  bench::MeasuredTick(state.inSlowTick, state.ticks.slowTicks, __real__Z8SlowTickv, "TravelDistanceBetweenPoints",
+                      &state.ticks.roadQueriesPerSlowTick);
 }
 
 // The script leaves the plug-in until the next frame; an unwinding unload leaves it
 // for good.
 void __wrap_scriptWait(uint32_t ms) {
   state.inScript = false;
+  state.isLoading = false;
   bench::Update();
   __real_scriptWait(ms);
   state.inScript = true;
@@ -143,4 +166,40 @@ uint32_t __wrap__Z9TickCountv() {
   HostCall call;
   return __real__Z9TickCountv();
 }
+}
+
+// The private-profile calls, by their mangled names (asm labels: one returns a string,
+// which a C declaration could not).
+std::string RealProfileReadString(const char* path, const char* section, const char* key, const char* fallback) asm(
+    "__real__Z17ProfileReadStringB5cxx11PKcS0_S0_S0_");
+int32_t RealProfileReadInt(const char* path, const char* section, const char* key, int32_t fallback) asm(
+    "__real__Z14ProfileReadIntPKcS0_S0_i");
+bool RealProfileWriteString(const char* path, const char* section, const char* key, const char* value) asm(
+    "__real__Z18ProfileWriteStringPKcS0_S0_S0_");
+
+namespace bench {
+namespace {
+void CountProfileCall() {
+  if (state.isLoading) ++state.profileCallsAtLoad;
+}
+}  // namespace
+}  // namespace bench
+
+std::string WrapProfileReadString(const char* path, const char* section, const char* key, const char* fallback) asm(
+    "__wrap__Z17ProfileReadStringB5cxx11PKcS0_S0_S0_");
+std::string WrapProfileReadString(const char* path, const char* section, const char* key, const char* fallback) {
+  bench::CountProfileCall();
+  return RealProfileReadString(path, section, key, fallback);
+}
+int32_t WrapProfileReadInt(const char* path, const char* section, const char* key, int32_t fallback) asm(
+    "__wrap__Z14ProfileReadIntPKcS0_S0_i");
+int32_t WrapProfileReadInt(const char* path, const char* section, const char* key, int32_t fallback) {
+  bench::CountProfileCall();
+  return RealProfileReadInt(path, section, key, fallback);
+}
+bool WrapProfileWriteString(const char* path, const char* section, const char* key, const char* value) asm(
+    "__wrap__Z18ProfileWriteStringPKcS0_S0_S0_");
+bool WrapProfileWriteString(const char* path, const char* section, const char* key, const char* value) {
+  bench::CountProfileCall();
+  return RealProfileWriteString(path, section, key, value);
 }

@@ -15,7 +15,12 @@ enum class Collect { Frames, FuelTicks, SlowTicks };
 struct TickCalls {
   std::vector<uint32_t> fuelTicks;
   std::vector<uint32_t> slowTicks;
+  std::vector<uint32_t> roadQueriesPerSlowTick;  // TravelDistanceBetweenPoints calls
 };
+
+// Private-profile calls (reads and writes of the settings file) the last plug-in made
+// at load, from the start of ScriptMain to its first wait.
+uint32_t ProfileCallsAtLoad();
 
 // Zeroes callgrind's counters and starts recording ticks; the host must not be inside
 // the script context.

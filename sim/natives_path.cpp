@@ -35,7 +35,8 @@ void Host::ExecutePath(Op op) {
         SetFloatResult(NodesNotLoaded);
         break;
       }
-      SetFloatResult(static_cast<float>(Distance(a, b) * w.roadFactor));
+      const double detour = w.roadDetour ? w.roadDetour(b) : 0.0;
+      SetFloatResult(static_cast<float>(Distance(a, b) * w.roadFactor + detour));
       break;
     }
     default:

@@ -139,6 +139,9 @@ struct World {
   float aspect = 16.0f / 9.0f;
   float roadFactor = 1.25f;
   float roadNodesRadius = 0.0f;  // metres around the player, 0: everywhere
+  // Tests: metres added to the road distance to a destination (straight line x
+  // roadFactor), for roads that are not in the order of the straight lines.
+  std::function<double(const Vec3& to)> roadDetour;
 
   std::map<int32_t, Blip> blips;
   uint32_t blipsMade = 0;  // blips ever added: tells a reused handle's new blip from the old

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,88 @@ TEST(StationSearch, NearestByRoadWithin5000Metres) {
     EXPECT_EQ(found, withCloser ? 2 : 0);
     EXPECT_EQ(CallsWith(*s, "GetEntityCoords", 0, s->world().player.ped).size(), 1u);
     EXPECT_EQ(s->Calls("TravelDistanceBetweenPoints").size(), withCloser ? 3u : 2u);
+  }
+}
+
+// The game's road distance is a path search, so the search asks stations in order of
+// their straight-line distance and stops once none left can beat the best road found.
+// Where no road is shorter than its straight line less 250 m, it chooses the station
+// that asking every station chooses: here roads with detours from -250 m to 1500 m that
+// put them out of the straight lines' order, on a 100 m grid full of equal distances,
+// with or without a highlighted station.
+TEST(StationSearch, AskingInStraightLineOrderChoosesAsAskingAll) {
+  std::mt19937 random(22);
+  std::uniform_int_distribution<int32_t> grid(-60, 60);  // x 100 m
+  std::uniform_int_distribution<int32_t> index(-1, StationCount - 1);
+  for (const float roadFactor : {1.0f, 1.25f}) {
+    SCOPED_TRACE(roadFactor);
+    auto s = Start("");
+    s->world().roadFactor = roadFactor;
+    s->world().roadDetour = [](const sim::Vec3& to) {
+      static const double detours[] = {-250.0, -100.0, 0.0, 0.0, 100.0, 500.0, 1500.0};
+      const auto h = static_cast<uint32_t>(static_cast<int32_t>(to.x) * 73856093 ^ static_cast<int32_t>(to.y) * 19349663);
+      return detours[h % 7];
+    };
+    for (int layout = 0; layout < 40; ++layout) {
+      SCOPED_TRACE(layout);
+      const bool spread = layout % 2 == 0;  // else crowded into 2.4 km around the player
+      const float px = 100.0f * static_cast<float>(grid(random) / 2);
+      const float py = 100.0f * static_cast<float>(grid(random) / 2);
+      MovePlayer(*s, px, py, 0.0f);
+      for (GasStation& station : StationTable) {
+        station = {};
+        station.exists = station.enabled = random() % 10 != 0;
+        const int32_t scale = spread ? 100 : 20;
+        station.x = static_cast<int32_t>(px) + scale * grid(random);
+        station.y = static_cast<int32_t>(py) + scale * grid(random);
+      }
+      Fuel.routeStation = index(random);
+      int32_t found = -2;
+      int32_t expected = -1;
+      OnScript(*s, [&] {
+        found = FindNearestStation();
+        int32_t best = 5000;
+        for (int32_t i = 0; i < StationCount; ++i) {
+          const GasStation& station = StationTable[i];
+          if (!station.exists || !station.enabled) continue;
+          const float d = TravelDistanceBetweenPoints(px, py, 0.0f, static_cast<float>(station.x),
+                                                      static_cast<float>(station.y), 0.0f);
+          if (d < 5000.0f && static_cast<int32_t>(d) < best) {
+            best = static_cast<int32_t>(d);
+            expected = i;
+          }
+        }
+      });
+      EXPECT_EQ(found, expected);
+    }
+  }
+}
+
+// Equal road distances from stations asked in either order: the lower index wins, and
+// a station whose straight line less the margin equals the best road is still asked.
+TEST(StationSearch, ARoadTieGoesToTheLowerIndexInAnyOrder) {
+  struct TieCase {
+    const char* name;
+    std::string entries;
+    int32_t expected;
+  };
+  const TieCase cases[] = {
+      {"nearer in a straight line, higher index", "coords00=(1400|0|0)\r\ncoords01=(1000|0|0)\r\n", 0},
+      {"the whole margin to make up", "coords00=(1250|0|0)\r\ncoords01=(1000|0|0)\r\n", 0},
+  };
+  for (const TieCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = Start(Stations(c.entries));
+    s->world().roadFactor = 1.0f;
+    // 1400 m + 100 m, 1250 m - 250 m and 1000 m + 500 m or + 0 m: ties at 1500 m and 1000 m.
+    s->world().roadDetour = [](const sim::Vec3& to) {
+      if (to.x == 1400.0f) return 100.0;
+      if (to.x == 1250.0f) return -250.0;
+      return to.x == 1000.0f && StationTable[0].x == 1400 ? 500.0 : 0.0;
+    };
+    int32_t found = -2;
+    OnScript(*s, [&] { found = FindNearestStation(); });
+    EXPECT_EQ(found, c.expected);
   }
 }
 

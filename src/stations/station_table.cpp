@@ -2,6 +2,8 @@
 // nearest by road, and switching the station layer on and off with the plug-in.
 #include "stations/station_table.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -25,6 +27,12 @@ constexpr int32_t RoadDistanceBoundMetres = 5000;
 // The game's road distance when the road nodes between the points are not loaded (far
 // from the player): no answer, not a distance.
 constexpr float RoadDistanceFailed = 100000.0f;
+// A road between two points is never shorter than the straight line between them less
+// the way from each point to the road its route starts or ends on. The player drives
+// on a road and stations stand beside one, so both ways together are taken as at most
+// this many metres. Were they longer, the search could miss a station the game would
+// have found nearer, never pick one it does not answer for.
+constexpr double RoadReachMargin = 250.0;
 
 bool IsSearched(const GasStation& station) { return station.exists && station.enabled; }
 
@@ -127,39 +135,70 @@ int32_t FindStationNearPed(GameHandle ped, int32_t radius) {
 int32_t FindStationNear(int32_t radius) { return FindStationNearPed(Fuel.playerPed, radius); }
 
 // A road distance that is NaN or not below 5000 m never counts; the rest are compared
-// in whole metres, so ties go to the lower index. The game's failure answer is no answer
-// this time: the station already highlighted keeps its highlight while it lies within
-// 5000 m in a straight line, so that a route at the edge of the loaded roads does not
-// flicker.
+// in whole metres, ties going to the lower index. The game's road distance is a path
+// search, so stations are asked in order of their straight-line distance and the
+// search stops at the first that cannot come within a metre of the best found by road
+// even with the margin (nor can any after it): the station chosen is the one asking
+// them all would choose. The highlighted station is asked first, since a failed answer
+// for it keeps it whatever the others answer.
 int32_t FindNearestStation() {
-  int32_t best = RoadDistanceBoundMetres;
-  int32_t result = -1;
-  bool isHighlightKept = false;
+  struct Candidate {
+    double straight;  // metres
+    int32_t index;
+  };
+  std::array<Candidate, StationCount> candidates;
+  size_t count = 0;
   std::optional<GameVector> player;
   for (int32_t i = 0; i < StationCount; ++i) {
     const GasStation& station = StationTable[i];
     if (!IsSearched(station)) continue;
     if (!player) player = GetEntityCoords(Fuel.playerPed, false);
     if (!IsNumberPosition(*player)) return -1;
-    const float distance =
-        TravelDistanceBetweenPoints(player->x, player->y, player->z, static_cast<float>(station.x),
-                                    static_cast<float>(station.y), static_cast<float>(station.z));
-    if (distance == RoadDistanceFailed) {
-      if (i == Fuel.routeStation && StraightDistance(*player, station) < RoadDistanceBound) isHighlightKept = true;
-      continue;
-    }
-    if (!(distance < RoadDistanceBound)) continue;
+    const double dx = static_cast<double>(static_cast<float>(station.x)) - player->x;
+    const double dy = static_cast<double>(static_cast<float>(station.y)) - player->y;
+    const double dz = static_cast<double>(static_cast<float>(station.z)) - player->z;
+    candidates[count++] = {std::sqrt(dx * dx + dy * dy + dz * dz), i};
+  }
+  int32_t best = RoadDistanceBoundMetres;
+  int32_t result = -1;
+  const auto roadDistance = [&](int32_t i) {
+    const GasStation& station = StationTable[i];
+    return TravelDistanceBetweenPoints(player->x, player->y, player->z, static_cast<float>(station.x),
+                                       static_cast<float>(station.y), static_cast<float>(station.z));
+  };
+  const auto consider = [&](float distance, int32_t i) {
+    if (!(distance < RoadDistanceBound)) return;
     const int32_t metres = SaturatingTruncate(distance);
-    if (metres < best) {
+    if (metres < best || (metres == best && i < result)) {
       best = metres;
       result = i;
     }
+  };
+  const int32_t highlighted = Fuel.routeStation;
+  const bool isHighlightSearched =
+      highlighted >= 0 && highlighted < StationCount && IsSearched(StationTable[highlighted]);
+  if (isHighlightSearched) {
+    const float distance = roadDistance(highlighted);
+    if (distance == RoadDistanceFailed) {
+      if (StraightDistance(*player, StationTable[highlighted]) < RoadDistanceBound) return highlighted;
+    } else {
+      consider(distance, highlighted);
+    }
   }
-  return isHighlightKept ? Fuel.routeStation : result;
+  std::sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count),
+            [](const Candidate& a, const Candidate& b) {
+              return a.straight < b.straight || (a.straight == b.straight && a.index < b.index);
+            });
+  for (size_t k = 0; k < count; ++k) {
+    const Candidate& c = candidates[k];
+    if (c.index == highlighted && isHighlightSearched) continue;
+    if (c.straight - RoadReachMargin >= static_cast<double>(best) + 1.0) break;
+    const float distance = roadDistance(c.index);
+    if (distance != RoadDistanceFailed) consider(distance, c.index);
+  }
+  return result;
 }
 
-// A file that did not take this session's last save is behind memory: reading it again
-// would lose the settings and stations the player kept for the session.
 void SetActive(bool active) {
   if (active) {
     if (!IsFileBehind()) LoadAll();
