@@ -76,21 +76,26 @@ struct MenuScreen {
 
 bool IsBlack(const int32_t (&c)[4]) { return c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 255; }
 
+// A row's label stands at its left, its value (when it has one: an empty text is not
+// drawn) further right on the same line.
 MenuScreen Screen(const sim::Sim& s) {
   MenuScreen screen;
   const auto& texts = s.world().lastFrame.texts;
   const float w = static_cast<float>(s.world().screenWidth);
+  constexpr float ValueColumn = 100.0f;  // pixels: labels left of it, values right
   for (size_t i = 0; i < texts.size(); ++i) {
     const auto& t = texts[i];
+    const bool hasValue = i + 1 < texts.size() && texts[i + 1].y == t.y && texts[i + 1].x * w > ValueColumn &&
+                          texts[i + 1].x * w < 240.0f;
     if (t.state.font == 1) {
       screen.title = t.text;
-      ++i;  // its empty value
+      if (hasValue) ++i;
     } else if (t.x * w > 240.0f) {
       screen.panel.push_back(t.text);
-    } else if (i + 1 < texts.size()) {
-      screen.rows.emplace_back(t.text, texts[i + 1].text);
+    } else {
+      screen.rows.emplace_back(t.text, hasValue ? texts[i + 1].text : std::string());
       if (IsBlack(t.state.colour)) screen.selected = t.text;
-      ++i;
+      if (hasValue) ++i;
     }
   }
   return screen;
@@ -257,20 +262,20 @@ TEST(MenuDrawing, RowsPanelAndScalesFollowTheScreenHeight) {
     const float w = 1600.0f;
     const float h = static_cast<float>(height);
     const auto& texts = s.world().lastFrame.texts;
-    // Title, eight rows and the five lines of the selected "Mod" row's panel.
-    ASSERT_EQ(texts.size(), 2u + 16u + 5u);
+    // Title, eight rows (four with a value) and the one line of the selected "Mod" row's
+    // panel that has a text: an empty text shows nothing and is not drawn.
+    ASSERT_EQ(texts.size(), 1u + 8u + 4u + 1u);
     EXPECT_EQ(texts[0].text, MainTitle);
     EXPECT_FLOAT_EQ(texts[0].state.scale, 0.7f * 900.0f / h);
     EXPECT_FLOAT_EQ(texts[0].x, 15.0f / w);
     EXPECT_FLOAT_EQ(texts[0].y, 12.0f / h + 0.06f * 45.5f / h);
-    EXPECT_FLOAT_EQ(texts[2].state.scale, 0.37f * 900.0f / h) << "the selected row";
-    EXPECT_FLOAT_EQ(texts[4].state.scale, 0.35f * 900.0f / h);
-    EXPECT_FLOAT_EQ(texts[5].x, 165.0f / w) << "the value column";
-    EXPECT_FLOAT_EQ(texts[5].y, (60.0f + 32.725f) / h + 0.06f * 29.75f / h);
-    EXPECT_EQ(texts[5].text, "F11");
-    EXPECT_EQ(texts[18].text, "Enable/Disable the entire mod.");
-    EXPECT_FLOAT_EQ(texts[19].y, (60.0f + 22.75f) / h + 0.06f * 22.75f / h);
-    EXPECT_EQ(texts[19].text, "") << "empty panel lines are drawn too";
+    EXPECT_FLOAT_EQ(texts[1].state.scale, 0.37f * 900.0f / h) << "the selected row";
+    EXPECT_FLOAT_EQ(texts[3].state.scale, 0.35f * 900.0f / h);
+    EXPECT_FLOAT_EQ(texts[4].x, 165.0f / w) << "the value column";
+    EXPECT_FLOAT_EQ(texts[4].y, (60.0f + 32.725f) / h + 0.06f * 29.75f / h);
+    EXPECT_EQ(texts[4].text, "F11");
+    EXPECT_EQ(texts[13].text, "Enable/Disable the entire mod.");
+    for (const auto& t : texts) EXPECT_FALSE(t.text.empty());
 
     // Rectangles: title, rows, the fuel bar's two (drawn by the frame step), panel.
     const auto& rects = s.world().lastFrame.rects;
@@ -295,19 +300,22 @@ TEST(MenuDrawing, EachTextIsOneFullTextCommandAndTheScreenIsReadOncePerFrame) {
   sim::Sim s(MenuScenario());
   Open(s);
   const uint32_t frame = s.Frame() - 1;
-  std::vector<std::string> ops;  // from the frame's first text on
+  // The text commands of the frame: each drawn text sets the whole text state first,
+  // since another script may change it between two of ours.
+  const std::vector<std::string> command = {"SetTextFont",       "SetTextScale", "SetTextColour",
+                                            "SetTextCentre",     "SetTextDropShadow", "SetTextEdge",
+                                            "SetTextEntry",      "AddTextComponentString", "DrawText"};
+  std::vector<std::string> ops;
   size_t resolutions = 0;
   for (const json& line : s.Trace()) {
     if (!line.contains("op") || line["f"] != frame) continue;
     const std::string op = line["op"];
     if (op == "GetScreenResolution") ++resolutions;
-    if (op == "SetTextFont" || !ops.empty()) ops.push_back(op);
+    if (std::find(command.begin(), command.end(), op) != command.end()) ops.push_back(op);
   }
-  ops.resize(std::min<size_t>(ops.size(), 9));
   EXPECT_EQ(resolutions, 1u);
-  EXPECT_EQ(ops, (std::vector<std::string>{"SetTextFont", "SetTextScale", "SetTextColour", "SetTextCentre",
-                                           "SetTextDropShadow", "SetTextEdge", "SetTextEntry",
-                                           "AddTextComponentString", "DrawText"}));
+  ASSERT_EQ(ops.size(), s.world().lastFrame.texts.size() * command.size());
+  for (size_t i = 0; i < ops.size(); ++i) EXPECT_EQ(ops[i], command[i % command.size()]) << "command " << i;
   // The 19 controls, in order, in every page frame: 200 too, so that Esc, back in the
   // menu, does not open the game's pause menu.
   EXPECT_EQ(s.world().lastFrame.disabledControls,
@@ -318,7 +326,8 @@ TEST(MenuDrawing, PanelOnlyForRowsWithADescription) {
   sim::Sim s(MenuScenario());
   OpenPage(s, "Fuel Indicator");
   ASSERT_EQ(Screen(s).title, "Fuel Indicator");
-  EXPECT_EQ(Screen(s).panel.size(), 5u) << "Share Data";
+  EXPECT_EQ(Screen(s).panel.size(), 3u) << "Share Data: the lines with a text";
+  EXPECT_EQ(s.world().lastFrame.rects.size(), 1u + 6u + 2u + 5u) << "and the panel's five rectangles";
   Select(s, "Bar Pos X");
   EXPECT_TRUE(Screen(s).panel.empty());
   EXPECT_EQ(s.world().lastFrame.rects.size(), 1u + 6u + 2u) << "title, rows and the fuel bar";

@@ -77,8 +77,11 @@ constexpr int32_t ControlBack = 202;
 constexpr std::array<int32_t, 19> DisabledControls = {21,  114, 73, 199, 200, 24, 257, 263, 264, 140,
                                                       141, 142, 80, 27,  85,  119, 19, 74,  48};
 
+// An empty text shows nothing and is not sent. Every text sent sets the whole text
+// state first: another script may change it between two of ours.
 void DrawMenuText(const ScreenSize& screen, std::string_view text, float x, float y, int32_t font, float scaleBase,
                   const Colour& colour) {
+  if (text.empty()) return;
   const std::string copy(text);
   SetTextFont(font);
   SetTextScale(0.0f, scaleBase * ScaleHeight / screen.height);
