@@ -122,18 +122,19 @@ int Report(const std::filesystem::path& dir) {
     return static_cast<double>(it->second.PluginOnly()) / static_cast<double>(per);
   };
 
-  std::cout << "| case | instructions per frame | game calls per frame (mean / max) | instructions per fuel tick | "
+  std::cout << "| case | instructions per frame | game calls per frame (mean / max) | "
+               "game calls per frame outside the ticks (mean / max) | instructions per fuel tick | "
                "game calls per fuel tick (mean / max) | instructions per slow tick | "
                "game calls per slow tick (mean / max) | road queries per slow tick (mean / max) | "
                "screen-size queries per frame (max) | profile calls at load |\n"
-               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n";
+               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n";
   bool missingDumps = false;
   std::vector<std::string> waiting;
   for (const json& c : cases) {
     const std::string id = c["id"];
     if (c.contains("error")) {
       std::cout << "| " << c["name"].get<std::string>() << " | failed: " << c["error"].get<std::string>()
-                << " | | | | | | | | |\n";
+                << " | | | | | | | | | |\n";
       ++failed;
       continue;
     }
@@ -156,6 +157,7 @@ int Report(const std::filesystem::path& dir) {
     std::cout << "| " << name << " | "
               << ins(Collect::Frames, c["frames"].get<size_t>(), "instructionsPerFrame") << " | "
               << calls(c["callsPerFrame"], "callsPerFrame") << " | "
+              << calls(c["callsPerFrameOutsideTicks"], "callsPerFrameOutsideTicks") << " | "
               << ins(Collect::FuelTicks, c["callsPerFuelTick"]["count"].get<size_t>(), "instructionsPerFuelTick")
               << " | " << calls(c["callsPerFuelTick"], "callsPerFuelTick") << " | "
               << ins(Collect::SlowTicks, c["callsPerSlowTick"]["count"].get<size_t>(), "instructionsPerSlowTick")

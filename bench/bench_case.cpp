@@ -116,16 +116,21 @@ CaseCounts RunCase(const BenchCase& c) {
     counts.sceneReached = s.Timeline().find(c.sceneText) != std::string::npos;
     counts.frames = s.Frame() - firstFrame;
     std::vector<uint32_t> calls(counts.frames, 0);
+    std::vector<uint32_t> outsideTicks(counts.frames, 0);
     std::vector<uint32_t> screenQueries(counts.frames, 0);
+    size_t tick = 0;  // the ticks' line ranges are in order
     for (size_t i = firstLine; i < s.TraceLines().size(); ++i) {
       const json line = json::parse(s.TraceLines()[i]);
       if (!line.contains("op")) continue;
       const uint32_t frame = FrameOf(line) - firstFrame;
       if (frame >= counts.frames) continue;
       ++calls[frame];
+      while (tick < ticks.tickLines.size() && ticks.tickLines[tick].second <= i) ++tick;
+      if (!(tick < ticks.tickLines.size() && ticks.tickLines[tick].first <= i)) ++outsideTicks[frame];
       if (line["op"] == "GetScreenResolution") ++screenQueries[frame];
     }
     counts.callsPerFrame = Summarize(calls);
+    counts.callsPerFrameOutsideTicks = Summarize(outsideTicks);
     counts.screenQueriesPerFrame = Summarize(screenQueries);
     counts.callsPerFuelTick = Summarize(ticks.fuelTicks);
     counts.callsPerSlowTick = Summarize(ticks.slowTicks);
@@ -142,6 +147,7 @@ nlohmann::json CountsJson(const BenchCase& c, const CaseCounts& counts) {
           {"sceneReached", counts.sceneReached},
           {"needs", c.needs},
           {"callsPerFrame", series(counts.callsPerFrame)},
+          {"callsPerFrameOutsideTicks", series(counts.callsPerFrameOutsideTicks)},
           {"callsPerFuelTick", series(counts.callsPerFuelTick)},
           {"callsPerSlowTick", series(counts.callsPerSlowTick)},
           {"roadQueriesPerSlowTick", series(counts.roadQueriesPerSlowTick)},

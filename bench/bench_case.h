@@ -7,7 +7,7 @@
 //    "measure": [{"wait": 10000}],
 //    "budgets": {"instructionsPerFrame": 1500, "callsPerFuelTick": 15, "screenQueriesPerFrame": 1}}
 // Budget keys: instructionsPerFrame, instructionsPerFuelTick, instructionsPerSlowTick,
-// callsPerFrame, callsPerFuelTick, callsPerSlowTick, roadQueriesPerSlowTick (all game
+// callsPerFrame, callsPerFrameOutsideTicks, callsPerFuelTick, callsPerSlowTick, roadQueriesPerSlowTick (all game
 // calls by their max), screenQueriesPerFrame and profileCallsAtLoad.
 #pragma once
 
@@ -51,6 +51,7 @@ struct CaseCounts {
   uint32_t frames = 0;
   bool sceneReached = true;
   Series callsPerFrame;
+  Series callsPerFrameOutsideTicks;  // what the frame itself costs, the menu's drawing say
   Series callsPerFuelTick;
   Series callsPerSlowTick;
   Series roadQueriesPerSlowTick;

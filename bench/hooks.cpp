@@ -78,6 +78,7 @@ void MeasuredTick(bool& flag, std::vector<uint32_t>& calls, Tick tick, const cha
   flag = false;
   if (!state.recording) return;
   calls.push_back(static_cast<uint32_t>(TraceSize() - before));
+  state.ticks.tickLines.emplace_back(before, TraceSize());
   if (op && opCalls && sim::ActiveHost) opCalls->push_back(CallsOf(op, before));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -16,6 +17,7 @@ struct TickCalls {
   std::vector<uint32_t> fuelTicks;
   std::vector<uint32_t> slowTicks;
   std::vector<uint32_t> roadQueriesPerSlowTick;  // TravelDistanceBetweenPoints calls
+  std::vector<std::pair<size_t, size_t>> tickLines;  // trace lines [first, end) of each tick
 };
 
 // Private-profile calls (reads and writes of the settings file) the last plug-in made

@@ -95,9 +95,10 @@ void FrameStep() {
 }
 
 void ScriptMain() {
+  // The file is read once; switching the plug-in on later reads it again.
   LoadAll();
   WriteLoadLog();
-  SetActive(Config.isActive == 1);
+  ApplyActive(Config.isActive == 1);
   MenuKeyWatch watch;
   for (;;) {
     WatchMenuKey(watch);

@@ -200,8 +200,12 @@ int32_t FindNearestStation() {
 }
 
 void SetActive(bool active) {
+  if (active && !IsFileBehind()) LoadAll();
+  ApplyActive(active);
+}
+
+void ApplyActive(bool active) {
   if (active) {
-    if (!IsFileBehind()) LoadAll();
     Config.isActive = 1;
   } else {
     Fuel.routeStation = -1;

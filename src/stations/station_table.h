@@ -22,7 +22,7 @@ struct GasStation {
 
 inline constexpr int32_t StationCount = 100;
 // Indexed 0..99; the index names a station in its key, the searches and routeStation.
-// Written by the station commands, LoadStations and SetActive; emptied by the load-time
+// Written by the station commands, LoadStations and ApplyActive; emptied by the load-time
 // set-up.
 extern std::array<GasStation, StationCount> StationTable;
 
@@ -56,6 +56,8 @@ int32_t FindNearestStation();
 // Switches the plug-in on (reloading the settings file and the station list, unless a
 // save failed in this session) or off.
 void SetActive(bool active);
+// The same without reading the file: for the load, which has just read it.
+void ApplyActive(bool active);
 
 // "coords00" .. "coords99".
 std::string StationKey(int32_t index);
