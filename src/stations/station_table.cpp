@@ -185,12 +185,17 @@ int32_t FindNearestStation() {
       consider(distance, highlighted);
     }
   }
-  std::sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count),
-            [](const Candidate& a, const Candidate& b) {
-              return a.straight < b.straight || (a.straight == b.straight && a.index < b.index);
-            });
-  for (size_t k = 0; k < count; ++k) {
-    const Candidate& c = candidates[k];
+  // A heap gives the nearest first without sorting the stations never asked.
+  const auto farther = [](const Candidate& a, const Candidate& b) {
+    return a.straight > b.straight || (a.straight == b.straight && a.index > b.index);
+  };
+  const auto first = candidates.begin();
+  auto end = first + static_cast<std::ptrdiff_t>(count);
+  std::make_heap(first, end, farther);
+  while (first != end) {
+    std::pop_heap(first, end, farther);
+    --end;
+    const Candidate& c = *end;
     if (c.index == highlighted && isHighlightSearched) continue;
     if (c.straight - RoadReachMargin >= static_cast<double>(best) + 1.0) break;
     const float distance = roadDistance(c.index);
