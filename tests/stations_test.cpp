@@ -357,7 +357,8 @@ TEST(StationSearch, AskingInStraightLineOrderChoosesAsAskingAll) {
     s->world().roadFactor = roadFactor;
     s->world().roadDetour = [](const sim::Vec3& to) {
       static const double detours[] = {-250.0, -100.0, 0.0, 0.0, 100.0, 500.0, 1500.0};
-      const auto h = static_cast<uint32_t>(static_cast<int32_t>(to.x) * 73856093 ^ static_cast<int32_t>(to.y) * 19349663);
+      const uint32_t h = static_cast<uint32_t>(static_cast<int32_t>(to.x)) * 73856093u ^
+                         static_cast<uint32_t>(static_cast<int32_t>(to.y)) * 19349663u;
       return detours[h % 7];
     };
     for (int layout = 0; layout < 40; ++layout) {
