@@ -124,7 +124,7 @@ std::string LogFilePath() {
 void ResetLog() { Log = {}; }
 
 void WriteLoadLog() {
-  Log = {};
+  ResetLog();
   const std::string path = LogFilePath();
   Log.isStarted = true;
   if (!LogFileCreate(path.c_str())) {

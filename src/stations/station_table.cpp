@@ -48,11 +48,13 @@ std::optional<WholeMetres> PositionInMetres(GameHandle ped) {
   return WholeMetres{SaturatingTruncate(p.x), SaturatingTruncate(p.y), SaturatingTruncate(p.z)};
 }
 
-float StraightDistance(const GameVector& p, const GasStation& station) {
-  const double dx = static_cast<double>(station.x) - p.x;
-  const double dy = static_cast<double>(station.y) - p.y;
-  const double dz = static_cast<double>(station.z) - p.z;
-  return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+// Metres in a straight line to the station, taken at the point the road query names
+// (the station's coordinates as floats).
+double StraightDistance(const GameVector& p, const GasStation& station) {
+  const double dx = static_cast<double>(static_cast<float>(station.x)) - p.x;
+  const double dy = static_cast<double>(static_cast<float>(station.y)) - p.y;
+  const double dz = static_cast<double>(static_cast<float>(station.z)) - p.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 }  // namespace
@@ -154,10 +156,7 @@ int32_t FindNearestStation() {
     if (!IsSearched(station)) continue;
     if (!player) player = GetEntityCoords(Fuel.playerPed, false);
     if (!IsNumberPosition(*player)) return -1;
-    const double dx = static_cast<double>(static_cast<float>(station.x)) - player->x;
-    const double dy = static_cast<double>(static_cast<float>(station.y)) - player->y;
-    const double dz = static_cast<double>(static_cast<float>(station.z)) - player->z;
-    candidates[count++] = {std::sqrt(dx * dx + dy * dy + dz * dz), i};
+    candidates[count++] = {StraightDistance(*player, station), i};
   }
   int32_t best = RoadDistanceBoundMetres;
   int32_t result = -1;
@@ -180,7 +179,8 @@ int32_t FindNearestStation() {
   if (isHighlightSearched) {
     const float distance = roadDistance(highlighted);
     if (distance == RoadDistanceFailed) {
-      if (StraightDistance(*player, StationTable[highlighted]) < RoadDistanceBound) return highlighted;
+      if (static_cast<float>(StraightDistance(*player, StationTable[highlighted])) < RoadDistanceBound)
+        return highlighted;
     } else {
       consider(distance, highlighted);
     }
