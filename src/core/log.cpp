@@ -61,14 +61,9 @@ std::string Number(double value) {
   return text;
 }
 
-const char* FieldLabel(size_t i) {
-  constexpr const char* labels[VehicleFieldCount] = {"Fuel level", "Top gear", "RPM", "Throttle"};
-  return labels[i];
-}
-
 std::string FieldLine(size_t i) {
   const FieldFinding& f = VehicleMemory.fields[i];
-  std::string line = std::string(FieldLabel(i)) + ": ";
+  std::string line = std::string(VehicleFieldName(static_cast<VehicleField>(i))) + ": ";
   switch (f.source) {
     case FieldSource::Both:
       return line + Hex(f.offset) + " (code and table agree)";

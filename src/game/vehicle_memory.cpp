@@ -342,7 +342,7 @@ const char* BuildNameForVersion(int32_t version) {
 }
 
 const char* VehicleFieldName(VehicleField field) {
-  constexpr std::array<const char*, VehicleFieldCount> names = {"fuel level", "top gear", "RPM", "throttle"};
+  constexpr std::array<const char*, VehicleFieldCount> names = {"Fuel level", "Top gear", "RPM", "Throttle"};
   return names[static_cast<size_t>(field)];
 }
 

@@ -87,6 +87,7 @@ const VehicleFieldOffsets* OffsetsForVersion(int32_t version);
 // The build a host number names ("1.0.1604.0"), or null past the numbers that name a
 // build reliably.
 const char* BuildNameForVersion(int32_t version);
+// The field's name as Tankora.log shows it.
 const char* VehicleFieldName(VehicleField field);
 
 // Neutral results when the object cannot be reached or in safe mode: reads give 0,
