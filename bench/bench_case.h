@@ -6,6 +6,7 @@
 //    "scenario": {...a tankora-sim scenario, its steps set the scene...},
 //    "measure": [{"wait": 10000}],
 //    "budgets": {"instructionsPerFrame": 1500, "callsPerFuelTick": 15, "screenQueriesPerFrame": 1}}
+// An optional "budgetsWhy" text says what a budget rests on; the bench does not read it.
 // Budget keys: instructionsPerFrame, instructionsPerFuelTick, instructionsPerSlowTick,
 // callsPerFrame, callsPerFrameOutsideTicks, callsPerFuelTick, callsPerSlowTick, roadQueriesPerSlowTick (all game
 // calls by their max), screenQueriesPerFrame and profileCallsAtLoad.

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/settings.h"
+#include "core/loop.h"
 #include "fuel/fuel_state.h"
 #include "fuel_support.h"
 #include "refuel/station_refuel.h"
@@ -136,9 +138,13 @@ TEST(RefuelTrigger, OnceLatchOutlastsTheStationWithInstantFill) {
   EXPECT_FALSE(Help(s));
 }
 
+// The handbrake is looked at once a fuel tick, held or not.
 TEST(RefuelTrigger, HoldRefuelsOnlyWhileHeld) {
   sim::Sim s(AtStation("refuelOnInput=2\r\n"));
   WaitAtPump(s);
+  const auto looksPerTick = [&, ticks = Loop.fuelTickCount, looks = CallsWith(s, "IsControlPressed", 1, 76).size()] {
+    return std::pair(Loop.fuelTickCount - ticks, CallsWith(s, "IsControlPressed", 1, 76).size() - looks);
+  };
   ASSERT_TRUE(s.Apply({{"control", 76}, {"down", true}}));
   s.RunFor(1000);
   EXPECT_FALSE(Help(s));
@@ -150,6 +156,9 @@ TEST(RefuelTrigger, HoldRefuelsOnlyWhileHeld) {
   EXPECT_EQ(Tank(s), held);
   EXPECT_EQ(Help(s), HelpText);
   EXPECT_EQ(InFeed(s, "Refueling..."), 0u);  // removed on release
+  const auto [ticks, looks] = looksPerTick();
+  EXPECT_GE(ticks, 29u);
+  EXPECT_EQ(looks, ticks);
 }
 
 struct PriceCase {
@@ -247,6 +256,39 @@ TEST(RefuelPayment, CashAtItsLowerBoundKeepsTheRestOwed) {
   s.RunFor(200);
   EXPECT_EQ(Cash(s), Min);
   EXPECT_NEAR(Refuel.unpaidCost[0], 450.0f - 8.0f, 1e-3f);
+}
+
+// A paying step with the engine running asks the game for each thing once and writes
+// each thing once: per fuel tick one read of the capacity, the fraction, the speed and
+// the cash, one write of the fraction, the shared copy and the cash, one progress note.
+// The cash stat's name is hashed once, and a standard tank is never let go.
+TEST(RefuelStepCost, EachReadAndWriteOncePerTick) {
+  sim::Sim s(AtStation("", {{{"engine", "car"}, {"on", true}}}));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  SetTank(s, 0.2f);
+  Arrive(s);
+  s.RunFor(200);
+  const auto count = [&](const std::string& op, const json& arg = nullptr) {
+    return arg.is_null() ? s.Calls(op).size() : CallsWith(s, op, 1, arg).size();
+  };
+  const std::vector<std::pair<std::string, json>> once = {
+      {"DecorGetFloat", "CC_fInfluenceShouting"}, {"DecorGetFloat", Fraction},
+      {"DecorSetFloat", Fraction},                {"DecorSetFloat", "CokeInPossession"},
+      {"GetEntitySpeed", nullptr},                {"IsVehicleEngineRunning", nullptr},
+      {"StatGetInt", nullptr},                    {"StatSetInt", nullptr},
+      {"DrawNotification", nullptr},              {"RemoveNotification", nullptr}};
+  std::vector<size_t> before;
+  for (const auto& [op, arg] : once) before.push_back(count(op, arg));
+  const size_t hashes = count("GetHashKey");
+  const uint32_t ticks = Loop.fuelTickCount;
+  s.RunFor(1000);
+  const uint32_t ran = Loop.fuelTickCount - ticks;
+  EXPECT_GE(ran, 19u);
+  for (size_t i = 0; i < once.size(); ++i)
+    EXPECT_EQ(count(once[i].first, once[i].second) - before[i], ran) << once[i].first << " " << once[i].second;
+  EXPECT_EQ(count("GetHashKey"), hashes);
+  EXPECT_TRUE(s.Calls("SetVehicleUndriveable").empty());
+  EXPECT_GT(Tank(s), 0.25f);
 }
 
 // A full tank in AUTO runs a step every fuel tick; its note replaces the one before.

@@ -202,10 +202,15 @@ const uint8_t* FindPatternIn(const uint8_t* base, size_t size, const uint8_t* pa
   // over the code's first bytes) at their places. In x86 code 0x4C, a REX prefix,
   // stands every few dozen bytes, a ModRM byte like 0x0D far less often, and both
   // together almost never: the test of a block is a plain loop the compiler turns into
-  // vector compares, close to the speed of reading the memory. Blocks and positions go
-  // in order, so the first occurrence is the one found.
+  // vector compares. The loop reads two bytes a position and cannot keep up with
+  // memory on its own: each block asks for the lines 4 KiB ahead (a hint, never a
+  // read, and never past the module's end), which brings it to the speed of reading
+  // the memory. Blocks and positions go in order, so the first occurrence is the one
+  // found.
   constexpr size_t SampleBytes = 64 * 1024;
   constexpr size_t BlockStarts = 512;
+  constexpr size_t PrefetchAhead = 4096;
+  constexpr size_t CacheLine = 64;
   std::array<uint32_t, 256> counts = {};
   for (size_t i = 0; i < std::min(size, SampleBytes); ++i) ++counts[base[i]];
   size_t rarest = n;
@@ -233,6 +238,8 @@ const uint8_t* FindPatternIn(const uint8_t* base, size_t size, const uint8_t* pa
     const size_t count = std::min(BlockStarts, starts - block);
     const uint8_t* at = base + block;
     if (count == BlockStarts) {
+      if (size - block >= PrefetchAhead + BlockStarts)
+        for (size_t line = 0; line < BlockStarts; line += CacheLine) __builtin_prefetch(at + PrefetchAhead + line);
       // Zero where both bytes stand at a position.
       uint8_t lowest = 0xFF;
       for (size_t j = 0; j < BlockStarts; ++j)

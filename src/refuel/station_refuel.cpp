@@ -79,19 +79,17 @@ void StationRefuel(TickTank& tank) {
         Fuel.refuelHelpVisible = fraction < FullFraction;
       }
       break;
-    case Hold:
-      if (fraction < FullFraction) {
-        Fuel.refuelHelpVisible = true;
-        if (IsInputPressed(RefuelControl)) Fuel.refuelHelpVisible = false;
-      } else {
-        Fuel.refuelHelpVisible = false;
-      }
-      if (IsInputPressed(RefuelControl)) {
+    case Hold: {
+      // The game updates its controls once a frame: one look serves the help and the step.
+      const bool isHeld = IsInputPressed(RefuelControl);
+      Fuel.refuelHelpVisible = fraction < FullFraction && !isHeld;
+      if (isHeld) {
         RefuelStep(tank);
       } else {
         RemoveRefuelNote();
       }
       break;
+    }
     default:
       break;
   }

@@ -3,8 +3,9 @@
 #include "ui/hud.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <array>
+#include <cstring>
+#include <string_view>
 
 #include "config/settings.h"
 #include "fuel/fuel_state.h"
@@ -26,29 +27,43 @@ bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 
 // The text in pieces of at most 99 bytes, each cut before a UTF-8 character's first
 // byte (a run of 99 bytes that are all continuations, not UTF-8, is cut where it must).
-// Owned by the caller until the text command closes.
-std::vector<std::string> TextPieces(const std::string& text) {
-  std::vector<std::string> pieces;
+// A text that fits in one piece goes in as it is; a longer one is copied piece by piece
+// into the set's own bytes, NUL-terminated. Nothing is allocated: help texts go in
+// every frame. The set lives on the caller's stack until the text command closes.
+struct TextPieces {
+  std::array<const char*, MostComponents> starts;
+  size_t count = 0;
+  std::array<char, MostComponents*(MostComponentBytes + 1)> bytes;
+};
+
+void SplitText(const char* text, TextPieces& pieces) {
+  const std::string_view all(text);
+  if (all.size() <= MostComponentBytes) {
+    pieces.starts[0] = text;
+    pieces.count = 1;
+    return;
+  }
   size_t begin = 0;
+  char* out = pieces.bytes.data();
   do {
-    size_t end = std::min(text.size(), begin + MostComponentBytes);
-    if (end < text.size()) {
+    size_t end = std::min(all.size(), begin + MostComponentBytes);
+    if (end < all.size()) {
       size_t cut = end;
-      while (cut > begin && IsContinuationByte(text[cut])) --cut;
+      while (cut > begin && IsContinuationByte(all[cut])) --cut;
       if (cut > begin) end = cut;
     }
-    pieces.push_back(text.substr(begin, end - begin));
+    std::memcpy(out, all.data() + begin, end - begin);
+    out[end - begin] = '\0';
+    pieces.starts[pieces.count++] = out;
+    out += end - begin + 1;
     begin = end;
-  } while (begin < text.size() && pieces.size() < MostComponents);
-  return pieces;
+  } while (begin < all.size() && pieces.count < MostComponents);
 }
 
-const char* EntryFor(const std::vector<std::string>& pieces) {
-  return pieces.size() > 1 ? LongTextEntry : TextEntry;
-}
+const char* EntryFor(const TextPieces& pieces) { return pieces.count > 1 ? LongTextEntry : TextEntry; }
 
-void AddTextPieces(const std::vector<std::string>& pieces) {
-  for (const std::string& piece : pieces) AddTextComponentString(piece.c_str());
+void AddTextPieces(const TextPieces& pieces) {
+  for (size_t i = 0; i < pieces.count; ++i) AddTextComponentString(pieces.starts[i]);
 }
 
 }  // namespace
@@ -72,11 +87,12 @@ void FuelBar() {
            low ? Config.barCritB : Config.barNormB, FillAlpha);
 }
 
-// Each operation works on its own copy of the text, alive until the operation that
-// closes the text command has returned; a text longer than one component takes goes in
-// as several.
+// Each operation's text (the caller's, or the pieces' copy of it) stays alive until the
+// operation that closes the text command has returned; a text longer than one component
+// takes goes in as several.
 void PostNotification(int32_t& slot, const char* text) {
-  const std::vector<std::string> pieces = TextPieces(text);
+  TextPieces pieces;
+  SplitText(text, pieces);
   SetNotificationTextEntry(EntryFor(pieces));
   AddTextPieces(pieces);
   slot = DrawNotification(false, false);
@@ -88,14 +104,16 @@ void ReplaceNotification(int32_t& slot, const char* text) {
 }
 
 void ShowSubtitle(const char* text, int32_t durationMs) {
-  const std::vector<std::string> pieces = TextPieces(text);
+  TextPieces pieces;
+  SplitText(text, pieces);
   BeginSubtitle(EntryFor(pieces));
   AddTextPieces(pieces);
   EndSubtitle(durationMs, true);
 }
 
 void ShowHelpText(const char* text, bool beep) {
-  const std::vector<std::string> pieces = TextPieces(text);
+  TextPieces pieces;
+  SplitText(text, pieces);
   BeginHelpText(EntryFor(pieces));
   AddTextPieces(pieces);
   EndHelpText(0, false, beep, -1);
