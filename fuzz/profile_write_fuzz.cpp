@@ -15,11 +15,9 @@
 
 namespace {
 
-std::string_view Trim(std::string_view s) { return fuzz::TrimBlanks(s); }
-
 bool SameName(std::string_view a, std::string_view b) {
-  a = Trim(a);
-  b = Trim(b);
+  a = fuzz::TrimBlanks(a);
+  b = fuzz::TrimBlanks(b);
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -54,7 +52,7 @@ void CheckTextPromises(const std::string& section, const std::string& key, const
                 "removed: [" + std::string(removed) + "]");
 
   const std::optional<std::string_view> written = ProfileFindValue(after, section, key);
-  fuzz::Require(written && *written == Trim(value), "the written key reads back as written",
+  fuzz::Require(written && *written == fuzz::TrimBlanks(value), "the written key reads back as written",
                 "[" + section + "] [" + key + "] = [" + value + "], read: [" + std::string(written.value_or("<missing>")) +
                     "]\nbefore: [" + before + "]\nafter: [" + after + "]");
 

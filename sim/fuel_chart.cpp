@@ -2,7 +2,6 @@
 #include "fuel_chart.h"
 
 #include <algorithm>
-#include <variant>
 
 #include "pour_report.h"
 
@@ -19,26 +18,16 @@ constexpr uint32_t RefuelQuietMs = 1000;
 constexpr uint32_t LowFuelMergeMs = 3000;
 // The signal the plug-in plays on entering low fuel and as its reminder.
 constexpr const char* LowFuelSound = "Virus_Eradicated";
-constexpr const char* JerryCanOutro = "fire_outro";
 // A pour whose outro never comes ends this long after its last clip started.
 constexpr uint32_t PourQuietMs = 2000;
 // The can's fuel goes in as the outro ends: a rise this soon after is the pour's.
 constexpr uint32_t PourSettleMs = 500;
 
-double FloatDecorator(const Vehicle& v, const char* name) {
-  const auto it = v.decorators.find(name);
-  if (it == v.decorators.end() || !std::holds_alternative<float>(it->second)) return 0.0;
-  return std::get<float>(it->second);
-}
-
 // The plug-in's tank on a vehicle: set up when its state decorator is there and not 0.
 bool TankLitres(const Vehicle& v, double& litres, double& capacity) {
-  const auto state = v.decorators.find("CC_iState");
-  if (state == v.decorators.end() || !std::holds_alternative<int32_t>(state->second) ||
-      std::get<int32_t>(state->second) == 0)
-    return false;
-  capacity = FloatDecorator(v, "CC_fInfluenceShouting");
-  litres = capacity * FloatDecorator(v, "CC_fInfluenceDirectThreat");
+  if (IntDecoratorOf(v, TankStateDecorator).value_or(0) == 0) return false;
+  capacity = FloatDecoratorOf(v, TankCapacityDecorator).value_or(0.0f);
+  litres = capacity * FloatDecoratorOf(v, TankFractionDecorator).value_or(0.0f);
   // A value the plug-in never writes is still drawn, within the chart.
   if (!(litres >= 0.0) || !(litres <= 1e6)) litres = litres > 0.0 ? 1e6 : 0.0;
   if (!(capacity >= 0.0) || !(capacity <= 1e6)) capacity = capacity > 0.0 ? 1e6 : 0.0;

@@ -164,6 +164,8 @@ class Host {
   void ExecuteStats(Op op);
   void ExecuteAudio(Op op);
   void ExecutePad(Op op);
+  // An operation that reached the file of another namespace: a fault of the model.
+  void Unrouted(Op op);
 
   Scenario scenario_;
   SimOptions options_;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/log.h"
 #include "game_reference.h"
 #include "sim_math.h"
 #include "text_format.h"
@@ -22,29 +23,16 @@ nlohmann::ordered_json FloatJson(float f);  // natives.cpp
 
 namespace {
 
-constexpr const char* TankStateDecorator = "CC_iState";
-constexpr const char* CapacityDecorator = "CC_fInfluenceShouting";
-constexpr const char* FractionDecorator = "CC_fInfluenceDirectThreat";
 constexpr int32_t BarBackgroundColour[4] = {0, 0, 0, 120};
 
-std::optional<int32_t> IntDecorator(const Vehicle& v, const char* name) {
-  const auto it = v.decorators.find(name);
-  if (it == v.decorators.end() || !std::holds_alternative<int32_t>(it->second)) return std::nullopt;
-  return std::get<int32_t>(it->second);
-}
-
-double FloatDecorator(const Vehicle& v, const char* name) {
-  const auto it = v.decorators.find(name);
-  if (it == v.decorators.end() || !std::holds_alternative<float>(it->second)) return 0.0;
-  return std::get<float>(it->second);
-}
+double FloatDecorator(const Vehicle& v, const char* name) { return FloatDecoratorOf(v, name).value_or(0.0f); }
 
 // The tank the plug-in keeps on a vehicle, in its decorators.
 struct Tank {
   double capacity = 0.0;  // litres
   double fraction = 0.0;
 };
-Tank TankOf(const Vehicle& v) { return {FloatDecorator(v, CapacityDecorator), FloatDecorator(v, FractionDecorator)}; }
+Tank TankOf(const Vehicle& v) { return {FloatDecorator(v, TankCapacityDecorator), FloatDecorator(v, TankFractionDecorator)}; }
 
 // The fuel bar as the plug-in draws it: its black background rectangle, then the fill,
 // lower, on the same centre line and from the same left edge.
@@ -157,7 +145,7 @@ void Host::NotePluginLog() {
                                               "Throttle:", "Safe mode:", "First vehicle values:"};
   static constexpr std::string_view PoolFound = "Entity pool: found";
   std::error_code error;
-  const std::filesystem::path path = pluginDir_ / "Tankora.log";
+  const std::filesystem::path path = pluginDir_ / LogFileName;
   const uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return;
   if (size < logBytesRead_) logBytesRead_ = 0;  // a new load's log
@@ -172,10 +160,9 @@ void Host::NotePluginLog() {
     const std::string_view line(text.data() + start, end - start);
     // Where the pool's instruction lies depends on the game program, which differs
     // between the Linux and the Windows host: the timeline says only that it was found.
-    const std::string_view text = line.starts_with(PoolFound) ? PoolFound : line;
-    for (std::string_view told : Told) {
-      if (line.substr(0, told.size()) == told) Note("Tankora.log: " + std::string(text));
-    }
+    const std::string_view shown = line.starts_with(PoolFound) ? PoolFound : line;
+    if (std::any_of(std::begin(Told), std::end(Told), [&](std::string_view told) { return line.starts_with(told); }))
+      Note("Tankora.log: " + std::string(shown));
   }
   logBytesRead_ += start;
 }
@@ -293,18 +280,18 @@ void Host::NoteWorldChanges() {
   for (Vehicle& v : w.vehicles) {
     const auto pending = pendingFractions_.find(v.name);
     if (pending == pendingFractions_.end()) continue;
-    const std::optional<int32_t> state = IntDecorator(v, TankStateDecorator);
+    const std::optional<int32_t> state = IntDecoratorOf(v, TankStateDecorator);
     if (!state) continue;
     if (*state != 0) {
-      v.decorators[FractionDecorator] = pending->second;
-      w.pool.SetFuelLevel(v.handle, static_cast<float>(FloatDecorator(v, CapacityDecorator)) * pending->second);
+      v.decorators[TankFractionDecorator] = pending->second;
+      w.pool.SetFuelLevel(v.handle, static_cast<float>(FloatDecorator(v, TankCapacityDecorator)) * pending->second);
     }
     pendingFractions_.erase(pending);
   }
 
   // Tanks set up, the fuel bar and player control.
   for (const Vehicle& v : w.vehicles) {
-    const std::optional<int32_t> state = IntDecorator(v, TankStateDecorator);
+    const std::optional<int32_t> state = IntDecoratorOf(v, TankStateDecorator);
     if (state == reportedTank_[v.name]) continue;
     reportedTank_[v.name] = state;
     if (!state) continue;
@@ -328,7 +315,7 @@ void Host::NoteWorldChanges() {
     lastFuelReport_ = now_;
     std::string current;
     const Vehicle* v = w.PlayerVehicle();
-    if (v && IntDecorator(*v, TankStateDecorator).value_or(0) != 0) {
+    if (v && IntDecoratorOf(*v, TankStateDecorator).value_or(0) != 0) {
       const Tank tank = TankOf(*v);
       const double litres = tank.capacity * tank.fraction;
       const double game = w.pool.FuelLevel(v->handle);

@@ -150,6 +150,8 @@ void Host::SetVectorResult(Vec3 v) {
   }
 }
 
+void Host::Unrouted(Op op) { Fail(std::string(Info(op).name) + ": routed to a namespace that does not answer it"); }
+
 // Each operation is answered by the file of its namespace in the game's own
 // documentation (citizenfx/natives, one page per operation, named by each answer).
 void Host::Execute(Op op) {

@@ -31,6 +31,7 @@ void Host::ExecuteAnimation(Op op) {
       break;
     }
     default:
+      Unrouted(op);
       break;
   }
 }

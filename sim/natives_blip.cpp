@@ -52,6 +52,7 @@ void Host::ExecuteBlip(Op op) {
       break;
     }
     default:
+      Unrouted(op);
       break;
   }
 }

@@ -5,9 +5,8 @@
 namespace sim {
 
 void Host::CheckDecorator(const std::string& name, bool wantInt, bool any, const char* op) {
-  const bool isInt = name == "CC_iState";
-  const bool isFloat = name == "CC_fInfluenceShouting" || name == "CC_fInfluenceDirectThreat" ||
-                       name == "CokeInPossession";
+  const bool isInt = name == TankStateDecorator;
+  const bool isFloat = name == TankCapacityDecorator || name == TankFractionDecorator || name == SharedFuelDecorator;
   if (!isInt && !isFloat) Fail(std::string(op) + ": the game has no decorator \"" + name + "\"");
   if (!any && isInt != wantInt)
     Fail(std::string(op) + ": decorator \"" + name + "\" is " + (isInt ? "an int" : "a float"));
@@ -49,6 +48,7 @@ void Host::ExecuteDecorator(Op op) {
       if (it != v->decorators.end()) v->decorators.erase(it);
       break;
     default:
+      Unrouted(op);
       break;
   }
 }

@@ -19,6 +19,7 @@ void Host::ExecutePlayer(Op op) {
       SetIntResult(IntArg(0) == w.player.index && w.player.control ? 1 : 0);
       break;
     default:
+      Unrouted(op);
       break;
   }
 }
@@ -65,6 +66,7 @@ void Host::ExecuteEntity(Op op) {
       break;
     }
     default:
+      Unrouted(op);
       break;
   }
 }
@@ -121,6 +123,7 @@ void Host::ExecuteVehicle(Op op) {
       break;
     }
     default:
+      Unrouted(op);
       break;
   }
 }

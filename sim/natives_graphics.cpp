@@ -22,6 +22,7 @@ void Host::ExecuteGraphics(Op op) {
       SetFloatResult(w.aspect);
       break;
     default:
+      Unrouted(op);
       break;
   }
 }

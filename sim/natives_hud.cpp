@@ -144,6 +144,7 @@ void Host::ExecuteHud(Op op) {
       break;
     }
     default:
+      Unrouted(op);
       break;
   }
 }

@@ -17,6 +17,7 @@ void Host::ExecuteMisc(Op op) {
       SetIntResult(static_cast<int32_t>(JoaatLower(TextArg(0))));
       break;
     default:
+      Unrouted(op);
       break;
   }
 }

@@ -21,6 +21,7 @@ void Host::ExecutePad(Op op) {
       }
       break;
     default:
+      Unrouted(op);
       break;
   }
 }

@@ -40,6 +40,7 @@ void Host::ExecutePath(Op op) {
       break;
     }
     default:
+      Unrouted(op);
       break;
   }
 }

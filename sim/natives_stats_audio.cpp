@@ -22,6 +22,7 @@ void Host::ExecuteStats(Op op) {
       SetIntResult(it != w.stats.end() ? 1 : 0);
       break;
     default:
+      Unrouted(op);
       break;
   }
 }

@@ -34,6 +34,7 @@ void Host::ExecuteWeapon(Op op) {
       }
       break;
     default:
+      Unrouted(op);
       break;
   }
 }

@@ -31,7 +31,7 @@ void PourReport::DictionaryAsked(const std::string& dictionary) {
 void PourReport::ClipAsked(const World& w, const std::string& dictionary, const std::string& clip, bool played,
                            uint32_t now) {
   if (dictionary != JerryCanAnimDictionary) return;
-  if (clip == "fire_outro") {
+  if (clip == JerryCanOutro) {
     stage_ = Stage::Outro;
     outroStart_ = now;
   } else {
@@ -44,7 +44,7 @@ void PourReport::ClipAsked(const World& w, const std::string& dictionary, const 
     canBefore_ = CanContent(w);
     litresBefore_.clear();
     for (const Vehicle& v : w.vehicles) litresBefore_[v.name] = w.pool.FuelLevel(v.handle);
-  } else if (clip == "fire_outro" && pouring_) {
+  } else if (clip == JerryCanOutro && pouring_) {
     outroPlaying_ = true;
   }
 }

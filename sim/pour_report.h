@@ -14,7 +14,8 @@
 namespace sim {
 
 inline constexpr const char* JerryCanAnimDictionary = "weapon@w_sp_jerrycan";
-inline constexpr uint32_t JerryCanOutroMs = 1033;  // length of the "fire_outro" clip
+inline constexpr const char* JerryCanOutro = "fire_outro";  // the clip that ends a pour
+inline constexpr uint32_t JerryCanOutroMs = 1033;             // its length
 
 class PourReport {
  public:

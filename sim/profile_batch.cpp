@@ -38,6 +38,8 @@ std::string Escaped(std::string_view bytes) {
   return out;
 }
 
+// The plug-in's key and entry forms, written here again: its own functions live beside
+// the station commands, which need the host and the game.
 std::string StationKeyName(int32_t index) {
   char key[16];
   std::snprintf(key, sizeof key, "coords%02d", static_cast<int>(index));

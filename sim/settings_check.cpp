@@ -410,9 +410,9 @@ int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std
       out << "\n";
     }
     // Where the game's plug-in keeps its log: beside the settings file, in the game folder.
-    const fs::path logPath = options.iniPath.empty() ? fs::path(LogFileName) : fs::path(options.iniPath).parent_path() / LogFileName;
-    out << "Plug-in log: " << (options.iniPath.empty() ? std::string("Tankora.log, beside Tankora.asi in the game folder")
-                                                         : logPath.string())
+    out << "Plug-in log: "
+        << (options.iniPath.empty() ? std::string(LogFileName) + ", beside Tankora.asi in the game folder"
+                                    : (fs::path(options.iniPath).parent_path() / LogFileName).string())
         << " (written at each load of the game; send it with a report)\n";
     PrintSettings(path, bytes.has_value(), out);
     PrintDerived(out);

@@ -117,23 +117,22 @@ constexpr float StationLitresPerSecond = 6.0f;
 constexpr double EmptyFraction = 0.01;
 constexpr float StepRadius = 14.5f;  // metres: outside the plug-in's 13 with the truncation to whole metres
 
-// A refuelling step can run: the vehicle near an enabled station.
-bool IsNearStation(const Vehicle& v) {
+// The vehicle within radius metres of an enabled station.
+bool IsWithinOfStation(const Vehicle& v, float radius) {
   for (const GasStation& s : StationTable) {
     if (!s.exists || !s.enabled) continue;
     const float dx = v.pos.x - static_cast<float>(s.x);
     const float dy = v.pos.y - static_cast<float>(s.y);
     const float dz = v.pos.z - static_cast<float>(s.z);
-    if (dx * dx + dy * dy + dz * dz < StepRadius * StepRadius) return true;
+    if (dx * dx + dy * dy + dz * dz < radius * radius) return true;
   }
   return false;
 }
 
-float FloatDecorator(const Vehicle& v, const char* name) {
-  const auto it = v.decorators.find(name);
-  if (it == v.decorators.end() || !std::holds_alternative<float>(it->second)) return -1.0f;
-  return std::get<float>(it->second);
-}
+// A refuelling step can run: the vehicle near an enabled station.
+bool IsNearStation(const Vehicle& v) { return IsWithinOfStation(v, StepRadius); }
+
+float FloatDecorator(const Vehicle& v, const char* name) { return FloatDecoratorOf(v, name).value_or(-1.0f); }
 
 // The player's vehicle stands with a tank that is not full at an enabled station, the
 // refuelling mode's input given, and a station's litres outrun the fastest burn (a
@@ -141,24 +140,15 @@ float FloatDecorator(const Vehicle& v, const char* name) {
 bool IsStandingAtStationToRefuel(const World& w) {
   const Vehicle* v = w.PlayerVehicle();
   if (Config.isActive == 0 || !v || w.Speed(*v) > 0.05f) return false;
-  const auto state = v->decorators.find(StateDecorator);
-  if (state == v->decorators.end() || state->second == DecorValue(0)) return false;
+  if (IntDecoratorOf(*v, StateDecorator).value_or(0) == 0) return false;
   const float capacity = FloatDecorator(*v, CapacityDecorator);
   const float fraction = FloatDecorator(*v, FractionDecorator);
   if (!(capacity > 0.0f) || !(fraction >= 0.0f && fraction <= FullAbove)) return false;
   const float burn = capacity / (E12Scale(Config.fuelTime) * 60.0f);
   if (!(burn < StationLitresPerSecond * 0.5f)) return false;
   const bool isTriggered = Config.refuelOnInput == 0 || (Config.refuelOnInput == 1 && Fuel.refuelLatch) ||
-                           (Config.refuelOnInput == 2 && w.controlsHeld.count(76) != 0);
-  if (!isTriggered) return false;
-  for (const GasStation& s : StationTable) {
-    if (!s.exists || !s.enabled) continue;
-    const float dx = v->pos.x - static_cast<float>(s.x);
-    const float dy = v->pos.y - static_cast<float>(s.y);
-    const float dz = v->pos.z - static_cast<float>(s.z);
-    if (dx * dx + dy * dy + dz * dz < RefuelRadius * RefuelRadius) return true;
-  }
-  return false;
+                           (Config.refuelOnInput == 2 && w.ControlPressed(76));
+  return isTriggered && IsWithinOfStation(*v, RefuelRadius);
 }
 
 // Each setting and station that differs between memory and the file, by name.
@@ -204,12 +194,12 @@ void SoakInvariants::Watch(Sim& sim) {
   World& w = sim.world();
   w.onFloatDecorator = [&m, &w](const Vehicle& v, const std::string& name, float value) {
     if (name != FractionDecorator) return;
-    const auto old = v.decorators.find(name);
-    const auto capacity = v.decorators.find(CapacityDecorator);
+    const auto old = FloatDecoratorOf(v, FractionDecorator);
+    const auto capacity = FloatDecoratorOf(v, CapacityDecorator);
     const auto gameLevel = m.gameLevels.find(v.name);
-    if (old == v.decorators.end() || capacity == v.decorators.end()) return;
-    float before = std::get<float>(old->second);
-    const float litres = std::get<float>(capacity->second);
+    if (!old || !capacity) return;
+    float before = *old;
+    const float litres = *capacity;
     if (gameLevel != m.gameLevels.end()) {
       // The tank took in the game's level as the plug-in reads it: a fall always, a rise
       // while repairAndRefuel is 1, neither for a tank of a default capacity.
@@ -286,10 +276,8 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
     return fail("fractions in [0, 1]", "fuelFraction " + Number(Fuel.fuelFraction));
   for (const Vehicle& v : w.vehicles) {
     for (const char* name : {FractionDecorator, SharedFractionDecorator}) {
-      const auto it = v.decorators.find(name);
-      if (it == v.decorators.end() || !std::holds_alternative<float>(it->second)) continue;
-      const float f = std::get<float>(it->second);
-      if (!IsFraction(f)) return fail("fractions in [0, 1]", v.name + " " + name + " " + Number(f));
+      const auto f = FloatDecoratorOf(v, name);
+      if (f && !IsFraction(*f)) return fail("fractions in [0, 1]", v.name + " " + name + " " + Number(*f));
     }
   }
 
@@ -308,12 +296,10 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
       continue;
     }
     if (memory_->gameLevels.count(v.name)) continue;
-    const auto capacity = v.decorators.find(CapacityDecorator);
-    const auto fraction = v.decorators.find(FractionDecorator);
-    if (capacity == v.decorators.end() || fraction == v.decorators.end() ||
-        !std::holds_alternative<float>(capacity->second) || !std::holds_alternative<float>(fraction->second))
-      continue;
-    const float tank = std::get<float>(capacity->second) * std::get<float>(fraction->second);
+    const auto capacity = FloatDecoratorOf(v, CapacityDecorator);
+    const auto fraction = FloatDecoratorOf(v, FractionDecorator);
+    if (!capacity || !fraction) continue;
+    const float tank = *capacity * *fraction;
     if (std::fabs(level - tank) > 1e-4f * std::fmax(1.0f, std::fabs(tank)))
       return fail("the game's fuel level follows the tank",
                   v.name + " holds " + Number(level) + " L, its tank " + Number(tank) + " L");
@@ -618,10 +604,7 @@ bool Soak::GameRefuel() {
   if (!v) return SpawnVehicle();
   // Up to the tank's capacity, as a repair fills it: a level above it is read, by
   // design, as a fraction above 1, which the fraction invariant would refuse.
-  double most = 100.0;
-  const auto capacity = v->decorators.find(CapacityDecorator);
-  if (capacity != v->decorators.end() && std::holds_alternative<float>(capacity->second))
-    most = std::get<float>(capacity->second);
+  const double most = FloatDecoratorOf(*v, CapacityDecorator).value_or(100.0f);
   const double litres = std::floor(Uniform(0, most) * 10.0) / 10.0;
   invariants_->GameRefuelled(v->name, static_cast<float>(litres));
   return Apply({{"gameFuel", v->name}, {"value", litres}}) && Wait(Uniform(0, 5));

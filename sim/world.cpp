@@ -7,6 +7,20 @@
 
 namespace sim {
 
+namespace {
+
+template <typename T>
+std::optional<T> DecoratorOf(const Vehicle& v, const char* name) {
+  const auto it = v.decorators.find(name);
+  if (it == v.decorators.end() || !std::holds_alternative<T>(it->second)) return std::nullopt;
+  return std::get<T>(it->second);
+}
+
+}  // namespace
+
+std::optional<int32_t> IntDecoratorOf(const Vehicle& v, const char* name) { return DecoratorOf<int32_t>(v, name); }
+std::optional<float> FloatDecoratorOf(const Vehicle& v, const char* name) { return DecoratorOf<float>(v, name); }
+
 uint32_t JoaatLower(const std::string& text) {
   uint32_t h = 0;
   for (char ch : text) {

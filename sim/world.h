@@ -25,6 +25,12 @@ struct Vec3 {
 // A decorator value: "CC_iState" holds an int, the other three names floats.
 using DecorValue = std::variant<int32_t, float>;
 
+// The decorators of the plug-in's tank, as the game model and the host's reports read them.
+inline constexpr const char* TankStateDecorator = "CC_iState";
+inline constexpr const char* TankCapacityDecorator = "CC_fInfluenceShouting";
+inline constexpr const char* TankFractionDecorator = "CC_fInfluenceDirectThreat";
+inline constexpr const char* SharedFuelDecorator = "CokeInPossession";
+
 enum class VehicleKind { Ordinary, Police, Trailer };
 
 struct Vehicle {
@@ -39,6 +45,10 @@ struct Vehicle {
   bool undriveable = false;
   std::map<std::string, DecorValue> decorators;
 };
+
+// A vehicle's decorator of that name, when it is there and holds a value of that type.
+std::optional<int32_t> IntDecoratorOf(const Vehicle& v, const char* name);
+std::optional<float> FloatDecoratorOf(const Vehicle& v, const char* name);
 
 struct Blip {
   int32_t handle = 0;

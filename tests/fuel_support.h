@@ -27,7 +27,7 @@ inline json CarScenario(json car, json steps = json::array(), json extra = json:
   car["name"] = "car";
   json scenario = {{"vehicles", json::array({car})}, {"steps", json::array({{{"enter", "car"}}})}};
   for (const json& step : steps) scenario["steps"].push_back(step);
-  scenario.update(extra);
+  if (!extra.is_null()) scenario.update(extra);  // a case table's {} is null
   return scenario;
 }
 

@@ -11,6 +11,7 @@
 #include "core/loop.h"
 #include "fuel/fuel_state.h"
 #include "fuel_support.h"
+#include "timeline_support.h"
 
 namespace {
 
@@ -400,16 +401,10 @@ TEST(JerryCanStory, WalkToTheEmptyCarAndPour) {
   ASSERT_TRUE(s.Run()) << *s.Error();
   const std::string timeline = s.Timeline();
   // In order; lines of one frame may come in either order, so these are a frame apart.
-  size_t at = 0;
-  for (const std::string line :
-       {": \"You ran out of fuel.\"", "> jerry can in hand (4500)", "help text (beep): \"Hold ~INPUT_CONTEXT~",
+  timeline_test::ExpectInOrder(timeline, {": \"You ran out of fuel.\"", "> jerry can in hand (4500)", "help text (beep): \"Hold ~INPUT_CONTEXT~",
         "> control INPUT_CONTEXT (51) held", "help text gone", "player plays weapon@w_sp_jerrycan / fire_intro",
         "player plays weapon@w_sp_jerrycan / fire\n", "> control INPUT_CONTEXT (51) released",
-        "player plays weapon@w_sp_jerrycan / fire_outro", "pour ends: sultan 0.00 -> "}) {
-    const size_t found = timeline.find(line, at);
-    ASSERT_NE(found, std::string::npos) << line << "\n" << timeline;
-    at = found;
-  }
+        "player plays weapon@w_sp_jerrycan / fire_outro", "pour ends: sultan 0.00 -> "});
   const auto progress = CallsWith(s, "AddTextComponentString", 0, Refueling);
   ASSERT_EQ(progress.size(), 1u);
   const std::string handle = std::to_string(s.Calls("DrawNotification").back()["ret"].get<int32_t>());
@@ -430,14 +425,9 @@ TEST(JerryCanStory, APourStartedWithTheMenuOpenFillsTheCarAndLeavesTheMenuOpen) 
   sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/jerry_can_pour_with_the_menu_open.json"));
   ASSERT_TRUE(s.Run()) << *s.Error();
   const std::string timeline = s.Timeline();
-  size_t at = 0;
-  for (const std::string line : {"help text (beep): \"Hold ~INPUT_CONTEXT~", "menu opened",
+  timeline_test::ExpectInOrder(timeline, {"help text (beep): \"Hold ~INPUT_CONTEXT~", "menu opened",
                                  "player plays weapon@w_sp_jerrycan / fire_intro", "pour ends: sultan ",
-                                 "> tap NUMPAD0", "settings saved", "menu closed"}) {
-    const size_t found = timeline.find(line, at);
-    ASSERT_NE(found, std::string::npos) << line << "\n" << timeline;
-    at = found;
-  }
+                                 "> tap NUMPAD0", "settings saved", "menu closed"});
   EXPECT_EQ(timeline.find("menu closed"), timeline.rfind("menu closed")) << "closed once, at the back\n" << timeline;
   EXPECT_EQ(timeline.find("menu opened"), timeline.rfind("menu opened")) << timeline;
   const json& before = s.Snapshots().front();

@@ -207,7 +207,8 @@ TEST(LowFuel, TheHighlightFollowsTheNearestStation) {
 // distance for a station not yet highlighted, and keeps none 5000 m or more away in a
 // straight line.
 TEST(LowFuel, AFailedRoadDistanceKeepsTheHighlight) {
-  const auto failing = [](sim::Sim& s, double metres) { s.world().roadFactor = static_cast<float>(100000.0 / metres); };
+  // The road nodes loaded only within 1000 m of the player: the station's road is not.
+  const auto failing = [](sim::Sim& s) { s.world().roadNodesRadius = 1000.0f; };
   for (int32_t mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
     sim::Sim s(Car("showBlips=" + std::to_string(mode) + "\r\n", "coords00=(0|3000|0)\r\n", true));
@@ -219,8 +220,9 @@ TEST(LowFuel, AFailedRoadDistanceKeepsTheHighlight) {
     const size_t flashes = s.Calls("SetBlipFlashes").size();
     for (int i = 0; i < 6; ++i) {
       if (i % 2 == 0) {
-        failing(s, 3000.0);
+        failing(s);
       } else {
+        s.world().roadNodesRadius = 0.0f;  // loaded everywhere
         s.world().roadFactor = 1.25f;
       }
       s.RunFor(SlowTickMs);
@@ -234,14 +236,14 @@ TEST(LowFuel, AFailedRoadDistanceKeepsTheHighlight) {
 
     // 5000 m away in a straight line: released, failure or not.
     ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, -2000, 0}}}));
-    failing(s, 5000.0);
+    failing(s);
     s.RunFor(SlowTickMs);
     EXPECT_EQ(Fuel.routeStation, -1);
   }
 
   sim::Sim s(Car("", "coords00=(0|3000|0)\r\n", true));
   ASSERT_TRUE(s.Run()) << *s.Error();
-  failing(s, 3000.0);
+  failing(s);
   SetTank(s, 0.1f);
   s.RunFor(SlowTickMs);
   EXPECT_EQ(Fuel.routeStation, -1);

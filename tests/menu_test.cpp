@@ -18,6 +18,7 @@
 #include "core/loop.h"
 #include "fuel/fuel_state.h"
 #include "fuel_support.h"
+#include "timeline_support.h"
 #include "stations/station_table.h"
 #include "test_files.h"
 #include "ui/menu.h"
@@ -726,16 +727,11 @@ TEST(MenuTimeline, ReadsLikeTheScreen) {
   sim::Sim s(scenario);
   ASSERT_TRUE(s.Run()) << s.Error().value_or("");
   const std::string timeline = s.Timeline();
-  size_t at = 0;
-  for (const char* line : {"menu opened", "menu page \"Tankora v1.0\"", "menu row \"Mod\" [ON]",
+  timeline_test::ExpectInOrder(timeline, {"menu opened", "menu page \"Tankora v1.0\"", "menu row \"Mod\" [ON]",
                            "menu row \"Fuel Time\" 4.7min", "menu \"Fuel Time\": 4.7min -> 5.6min",
                            "menu row \"Fuel Stations\"", "menu page \"Fuel stations\"", "menu row \"Create Here\"",
                            "\"Gas station created.\"", "settings saved: fuelTime 8 -> 9", "menu page \"Tankora v1.0\"",
-                           "settings saved\n", "menu closed"}) {
-    const size_t found = timeline.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after offset " << at << " in\n" << timeline;
-    at = found;
-  }
+                           "settings saved\n", "menu closed"});
   EXPECT_EQ(s.world().blips.size(), 1u);
   EXPECT_NE(s.SettingsBytes().value_or("").find("coords00="), std::string::npos);
 }

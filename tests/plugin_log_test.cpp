@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,17 +13,13 @@
 #include "core/log.h"
 #include "fuel_support.h"
 #include "sim/scratch_folder.h"
+#include "test_files.h"
 
 namespace {
 
 using namespace fuel_test;
 
-std::string LogBytes(const sim::Sim& s) {
-  std::ifstream in(s.PluginDir() / "Tankora.log", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string LogBytes(const sim::Sim& s) { return test_files::ReadBytes(s.PluginDir() / "Tankora.log"); }
 
 // The lines of the log; every one must end in CR LF and hold printable ASCII only.
 std::vector<std::string> LogLines(const sim::Sim& s) {
@@ -45,8 +39,6 @@ std::vector<std::string> LogLines(const sim::Sim& s) {
 }
 
 std::unique_ptr<sim::Sim> Load(json extra, json car = json::object()) {
-  if (extra.is_null()) extra = json::object();
-  if (car.is_null()) car = json::object();
   auto s = std::make_unique<sim::Sim>(CarScenario(car, {{{"wait", 200}}}, std::move(extra)));
   EXPECT_TRUE(s->Run()) << *s->Error();
   return s;
@@ -122,7 +114,15 @@ TEST(PluginLog, FailedSavesAreBoundedAndTheFileStaysSmall) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), failed), 8);
   EXPECT_EQ(lines.back(), "Further failed saves are not logged");
   EXPECT_LT(LogBytes(s).size(), 2048u);
-  EXPECT_LE(LogBytes(s).size(), LogLimitBytes);
+
+  // Long lines: the log stops before the line that would take it past its cap.
+  OnScript(s, [] {
+    WriteLoadLog();
+    for (int i = 0; i < 8; ++i) LogFailedSave(std::string(10000, 'x'));
+  });
+  const size_t bytes = LogBytes(s).size();
+  EXPECT_LE(bytes, LogLimitBytes);
+  EXPECT_GT(bytes, LogLimitBytes - 10100) << "every line that fits is kept";
 }
 
 // A log that cannot be written (here a folder has its name) changes nothing the game

@@ -342,7 +342,8 @@ TEST(RefuelDryTank, FillsWithTheEngineRunningAndChargesWhatStayed) {
       const int32_t charged = dry["cash"][0].get<int32_t>() - after["cash"][0].get<int32_t>();
       EXPECT_NEAR(charged, 10.0f * litres, 1.0f) << "at 10 dollars a litre";
     }
-    EXPECT_EQ(InFeed(s, "You ran out of fuel."), 0u);
+    // Anywhere in the run, not only at its end: each note replaces the one before.
+    EXPECT_EQ(s.Timeline().find("You ran out of fuel."), std::string::npos);
   }
 }
 

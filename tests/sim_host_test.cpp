@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "sim/sim.h"
+#include "timeline_support.h"
 
 namespace {
 
@@ -232,12 +234,7 @@ TEST(SimHost, TimelineAndSnapshotShowWhatThePlayerNotices) {
       "blip 1 removed",
       "help text gone",
   };
-  size_t at = 0;
-  for (const char* line : expected) {
-    const size_t found = timeline.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << timeline;
-    at = found;
-  }
+  timeline_test::ExpectInOrder(timeline, std::vector<std::string>(std::begin(expected), std::end(expected)));
   const json& lit = s.Snapshots().at(0);
   EXPECT_EQ(lit["blips"][0]["name"], "Gas Station");
   EXPECT_EQ(lit["blips"][0]["flashes"], true);
@@ -449,14 +446,9 @@ TEST(SimModel, RemovedBlipHandlesAreReused) {
   EXPECT_EQ(third, first);
   EXPECT_EQ(fourth, second);
   const std::string timeline = s.Timeline();
-  size_t at = 0;
-  for (const std::string line : {"blip 1 added at (1.0, 0.0, 0.0)", "blip 1 removed from (1.0, 0.0, 0.0)",
+  timeline_test::ExpectInOrder(timeline, {"blip 1 added at (1.0, 0.0, 0.0)", "blip 1 removed from (1.0, 0.0, 0.0)",
                                  "blip 1 added at (3.0, 0.0, 0.0)", "blip 2 removed from (2.0, 0.0, 0.0)",
-                                 "blip 2 added at (4.0, 0.0, 0.0)"}) {
-    const size_t found = timeline.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << timeline;
-    at = found;
-  }
+                                 "blip 2 added at (4.0, 0.0, 0.0)"});
 }
 
 // The game takes up to 99 bytes of each text component and drops the rest; the

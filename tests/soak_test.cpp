@@ -131,6 +131,7 @@ TEST(SoakInvariants, APourHoldsTheScriptUntilItsOutroEndsWithTheCanPutAway) {
   ASSERT_TRUE(s.Apply({{"weapon", "none"}}));
   ASSERT_EQ(PlayChecked(s, invariants, 2000, held), std::nullopt);
   EXPECT_FALSE(s.ScriptHeldByPour());
+  EXPECT_GT(held, 0) << "no frame was held by the pour";
   EXPECT_GT(s.GameFuelLevel("car"), before);
   EXPECT_LE(s.Now() - Loop.lastFuelTick, 100u);
 }

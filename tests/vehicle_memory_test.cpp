@@ -217,8 +217,6 @@ TEST(VehicleFields, NeutralForHandlesThatNameNoLiveObject) {
 
 // The car drives with its engine at full load for a few seconds.
 sim::Sim Drive(json extra, json car = json::object()) {
-  if (extra.is_null()) extra = json::object();
-  if (car.is_null()) car = json::object();
   car["engine"] = true;
   car["engineA"] = 1.0;
   car["engineB"] = 1.0;

@@ -17,6 +17,7 @@ constexpr int MostFailedSaves = 8;
 constexpr size_t LongestPath = 512;
 
 struct LogState {
+  std::string path;  // set when the load's log starts
   bool isStarted = false;
   bool isBroken = false;  // a write failed: nothing more is tried this load
   size_t written = 0;
@@ -39,8 +40,7 @@ std::string Ascii(const std::string& text) {
 void Append(std::string text) {
   if (!Log.isStarted || Log.isBroken) return;
   if (Log.written + text.size() > LogLimitBytes) return;
-  const std::string path = LogFilePath();
-  if (!LogFileAppend(path.c_str(), text.data(), text.size())) {
+  if (!LogFileAppend(Log.path.c_str(), text.data(), text.size())) {
     Log.isBroken = true;
     return;
   }
@@ -120,9 +120,9 @@ void ResetLog() { Log = {}; }
 
 void WriteLoadLog() {
   ResetLog();
-  const std::string path = LogFilePath();
+  Log.path = LogFilePath();
   Log.isStarted = true;
-  if (!LogFileCreate(path.c_str())) {
+  if (!LogFileCreate(Log.path.c_str())) {
     Log.isBroken = true;
     return;
   }

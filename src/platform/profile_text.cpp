@@ -325,8 +325,13 @@ std::string AnsiFromUtf8(std::string_view utf8) {
     const uint32_t c = NextUtf8(utf8, i);
     // The conversion goes by UTF-16 unit: a character past U+FFFF is two units the
     // code page lacks.
-    if (c != NoCharacter && c >= 0x10000) out += "??";
-    if (c == NoCharacter || c < 0x10000) out += c == NoCharacter ? '?' : AnsiBestFit(c);
+    if (c == NoCharacter) {
+      out += '?';
+    } else if (c >= 0x10000) {
+      out += "??";
+    } else {
+      out += AnsiBestFit(c);
+    }
   }
   return out;
 }

@@ -38,9 +38,7 @@ constexpr int32_t PouringHudComponent = 2;
 // yet) with a capacity that can measure what is poured: a capacity of 0 would make
 // each interval add infinity.
 bool TakesTheCan(GameHandle vehicle) {
-  if (vehicle == 0) return false;
-  if (!DecorExistOn(vehicle, StateDecorator)) InitTank(vehicle);
-  if (GetTankState(vehicle) != TankState::Standard) return false;
+  if (vehicle == 0 || EnsureTankState(vehicle) != TankState::Standard) return false;
   return DecorGetFloat(vehicle, CapacityDecorator) > 0.0f;
 }
 

@@ -154,8 +154,10 @@ int32_t FindNearestStation() {
   for (int32_t i = 0; i < StationCount; ++i) {
     const GasStation& station = StationTable[i];
     if (!IsSearched(station)) continue;
-    if (!player) player = GetEntityCoords(Fuel.playerPed, false);
-    if (!IsNumberPosition(*player)) return -1;
+    if (!player) {
+      player = GetEntityCoords(Fuel.playerPed, false);
+      if (!IsNumberPosition(*player)) return -1;
+    }
     candidates[count++] = {StraightDistance(*player, station), i};
   }
   int32_t best = RoadDistanceBoundMetres;

@@ -202,9 +202,25 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::vector<IniEntry> IniMeaning(const std::string& bytes) {
+std::string IniText(const std::string& bytes) {
   const ProfileEncoding encoding = ProfileEncodingOf(bytes);
-  const std::string text = encoding == ProfileEncoding::Ansi ? bytes : ProfileDecodeUtf16(bytes, encoding);
+  return encoding == ProfileEncoding::Ansi ? bytes : ProfileDecodeUtf16(bytes, encoding);
+}
+
+bool SameSettings(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return ProfileEncodingOf(*a) == ProfileEncodingOf(*b) && IniMeaning(*a) == IniMeaning(*b);
+}
+
+void MakeReadOnly(const std::filesystem::path& path) {
+  std::filesystem::permissions(path,
+                               std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+}
+
+std::vector<IniEntry> IniMeaning(const std::string& bytes) {
+  const std::string text = IniText(bytes);
   std::vector<IniEntry> entries;
   std::string section;
   bool sectionHasKeys = true;

@@ -1,6 +1,7 @@
 // Comparing what the Linux host and the Windows host (under Wine) saw of one run.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,13 @@ struct IniEntry {
 // UTF-8 byte-order mark belongs to the first line, as Windows reads them. A UTF-16
 // file is read as its text.
 std::vector<IniEntry> IniMeaning(const std::string& text);
+// A settings file's text: its bytes, or UTF-8 for a UTF-16 file.
+std::string IniText(const std::string& bytes);
+// The same meaning, in the same encoding (a UTF-16 file stays UTF-16 on a write); two
+// missing files are the same.
+bool SameSettings(const std::optional<std::string>& a, const std::optional<std::string>& b);
+// Takes every write bit off the file.
+void MakeReadOnly(const std::filesystem::path& path);
 // One line per entry, "[section] key = value", for comparing and showing meanings.
 std::vector<std::string> IniMeaningLines(const std::string& text);
 

@@ -42,17 +42,11 @@ std::string FileName(uint32_t number) {
   return name;
 }
 
-// A file's text: UTF-8 for a UTF-16 file.
-std::string TextOf(const std::string& bytes) {
-  const ProfileEncoding encoding = ProfileEncodingOf(bytes);
-  return encoding == ProfileEncoding::Ansi ? bytes : ProfileDecodeUtf16(bytes, encoding);
-}
-
 // The file as Windows reads it, in the file's own encoding.
 std::string AsWindowsReadsTheBytes(const std::string& bytes, std::vector<std::string>* names) {
   const ProfileEncoding encoding = ProfileEncodingOf(bytes);
   if (encoding == ProfileEncoding::Ansi) return AsWindowsReadsIt(bytes, names);
-  return ProfileEncodeUtf16(AsWindowsReadsIt(TextOf(bytes), names), encoding);
+  return ProfileEncodeUtf16(AsWindowsReadsIt(IniText(bytes), names), encoding);
 }
 
 // The results of the reads before the first write, and of the writes.
@@ -61,11 +55,6 @@ std::vector<std::string> BeforeReadingAgain(const std::vector<std::string>& resu
   for (const std::string& line : results)
     if (!line.starts_with("again ")) kept.push_back(line);
   return kept;
-}
-
-void MakeReadOnly(const fs::path& path) {
-  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
 }
 
 // In memory where the system has such a folder (each file is written some twenty
@@ -161,7 +150,7 @@ TEST(ProfileBatch, LinuxAndWindowsReadAndWriteEveryFileAlike) {
     const std::string name = FileName(i);
     // Where the file Wine saves reads otherwise than Windows' (WineDifferences), only
     // the reads before the first write and the writes compare.
-    const bool isBeforeWritesOnly = !files[i].isReadOnly && IsSavedOtherwiseByWine(TextOf(files[i].bytes));
+    const bool isBeforeWritesOnly = !files[i].isReadOnly && IsSavedOtherwiseByWine(IniText(files[i].bytes));
     if (isBeforeWritesOnly) ++comparedBeforeWrites;
     const auto compared = [&](const std::vector<std::string>& results) {
       return isBeforeWritesOnly ? BeforeReadingAgain(results) : results;
@@ -169,9 +158,7 @@ TEST(ProfileBatch, LinuxAndWindowsReadAndWriteEveryFileAlike) {
     const LineDiff results = DiffLines(compared(linuxResults.at(name)), compared(windowsResults.at(name)), exact);
     const std::optional<std::string> linuxFile = ReadFile(work / "linux" / name);
     const std::optional<std::string> windowsFile = ReadFile(work / "windows" / name);
-    const bool isSameFile = isBeforeWritesOnly || (linuxFile && windowsFile &&
-                                                   ProfileEncodingOf(*linuxFile) == ProfileEncodingOf(*windowsFile) &&
-                                                   IniMeaning(*linuxFile) == IniMeaning(*windowsFile));
+    const bool isSameFile = isBeforeWritesOnly || (linuxFile && windowsFile && SameSettings(linuxFile, windowsFile));
     if (results.differing == 0 && isSameFile) continue;
     if (differing++ >= Shown) continue;
     report << name << " (seed " << firstSeed + i << "; " << Joined(files[i].kinds) << ")";

@@ -158,12 +158,6 @@ void RemoveTemporaryFolder(const fs::path& dir) {
   }
 }
 
-// The same meaning, in the same encoding (a UTF-16 file stays UTF-16 on a write).
-bool SameSettings(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-  if (!a || !b) return a.has_value() == b.has_value();
-  return ProfileEncodingOf(*a) == ProfileEncodingOf(*b) && IniMeaning(*a) == IniMeaning(*b);
-}
-
 std::vector<std::string> Scenarios() {
   std::vector<std::string> names = {""};  // the built-in scenario
   std::vector<std::string> files;
@@ -262,10 +256,7 @@ void WriteCheckedFile(const nlohmann::ordered_json& doc, const fs::path& path) {
   if (RewritableIni(doc)) text = AsWindowsReadsIt(text);
   const std::string encoding = doc.contains("iniEncoding") ? doc["iniEncoding"].get<std::string>() : "utf-8";
   std::ofstream(path, std::ios::binary) << IniFileBytes(text, encoding);
-  if (doc.value("iniReadOnly", false)) {
-    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-  }
+  if (doc.value("iniReadOnly", false)) MakeReadOnly(path);
 }
 
 struct CheckRun {
