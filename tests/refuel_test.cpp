@@ -322,11 +322,20 @@ TEST(RefuelClock, FuelTicksRunAcrossTheTickCountsWrap) {
 
 // A dry tank at the pump with the engine running: each step starts the engine, and the
 // burn that follows must not snap the few litres back to empty. Both tanks fill up, and
-// the money taken is the price of what stayed in the tank.
-TEST(RefuelDryTank, FillsWithTheEngineRunningAndChargesWhatStayed) {
-  for (const char* mode : {"auto", "hold"}) {
-    SCOPED_TRACE(mode);
-    sim::Sim s(sim::LoadScenarioFile(std::string(TANKORA_SCENARIO_DIR "/dry_tank_refills_at_the_pump_") + mode + ".json"));
+// in AUTO and HOLD the money taken is the price of what stayed in the tank. With a short
+// fuel time under full load ("fast_burn") each step leaves the tank within one tick's
+// burn above 1 %, and the burn that takes it below must not run it dry again (on the old
+// burn both cars stayed under 1 % for good, "You ran out of fuel." at every second step);
+// there the burn between steps is paid for too.
+TEST(RefuelDryTank, FillsWithTheEngineRunning) {
+  struct Case {
+    const char* scenario;
+    bool chargesWhatStayed;
+  };
+  for (const Case& c : {Case{"auto", true}, Case{"hold", true}, Case{"fast_burn", false}}) {
+    SCOPED_TRACE(c.scenario);
+    sim::Sim s(sim::LoadScenarioFile(std::string(TANKORA_SCENARIO_DIR "/dry_tank_refills_at_the_pump_") + c.scenario +
+                                     ".json"));
     ASSERT_TRUE(s.Run()) << *s.Error();
     const auto& snapshots = s.Snapshots();
     ASSERT_EQ(snapshots.size(), 4u);
@@ -338,6 +347,7 @@ TEST(RefuelDryTank, FillsWithTheEngineRunningAndChargesWhatStayed) {
       EXPECT_EQ(dry["vehicles"][car]["fuelLevel"].get<float>(), 0.0f);
       EXPECT_EQ(tank["decorators"][Fraction].get<float>(), 1.0f);
       EXPECT_TRUE(tank["engine"].get<bool>());
+      if (!c.chargesWhatStayed) continue;
       const float litres = tank["fuelLevel"].get<float>();
       const int32_t charged = dry["cash"][0].get<int32_t>() - after["cash"][0].get<int32_t>();
       EXPECT_NEAR(charged, 10.0f * litres, 1.0f) << "at 10 dollars a litre";
@@ -345,24 +355,6 @@ TEST(RefuelDryTank, FillsWithTheEngineRunningAndChargesWhatStayed) {
     // Anywhere in the run, not only at its end: each note replaces the one before.
     EXPECT_EQ(s.Timeline().find("You ran out of fuel."), std::string::npos);
   }
-}
-
-// A short fuel time under full load: each step leaves the tank within one tick's burn
-// above 1 %, and the burn that takes it below must not run it dry again (on the old
-// burn both cars stayed under 1 % for good, "You ran out of fuel." at every second step).
-TEST(RefuelDryTank, FillsWhenTheBurnTakesEachStepBelowOnePercent) {
-  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/dry_tank_refills_at_the_pump_fast_burn.json"));
-  ASSERT_TRUE(s.Run()) << *s.Error();
-  const auto& snapshots = s.Snapshots();
-  ASSERT_EQ(snapshots.size(), 4u);
-  for (size_t car = 0; car < 2; ++car) {
-    const json& tank = snapshots[2 * car + 1]["vehicles"][car];
-    SCOPED_TRACE(tank["name"].get<std::string>());
-    EXPECT_EQ(snapshots[2 * car]["vehicles"][car]["fuelLevel"].get<float>(), 0.0f);
-    EXPECT_EQ(tank["decorators"][Fraction].get<float>(), 1.0f);
-    EXPECT_TRUE(tank["engine"].get<bool>());
-  }
-  EXPECT_EQ(s.Timeline().find("You ran out of fuel."), std::string::npos);
 }
 
 // What a character owes while the cash can't be read is charged to that character's own
