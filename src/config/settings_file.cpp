@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "fuel/fuel_state.h"
 #include "platform/platform.h"
+#include "platform/profile_text.h"
 #include "stations/station_table.h"
 #include "ui/hud.h"
 
@@ -25,10 +26,17 @@ struct SettingsFileState {
 };
 SettingsFileState SettingsFile = {};
 
-void LoadIntRows(const char* path, std::string_view section) {
+int32_t InRangeOr(int32_t value, int32_t fallback, int32_t min, int32_t max) {
+  return (value < min || value > max) ? fallback : value;
+}
+
+// Each section is read from the file in one go: the Windows calls read the whole file
+// again for every key, a few hundred times at a load.
+void LoadIntRows(const std::string& path, const char* section) {
+  const ProfileSection read = ProfileReadSection(path.c_str(), section);
   for (const IntSettingRow& row : IntSettingRows) {
-    if (row.section != section) continue;
-    Config.*row.field = ReadIniInt(path, row.section, row.key, row.defaultValue, row.min, row.max);
+    if (std::string_view(row.section) != section) continue;
+    Config.*row.field = InRangeOr(ProfileSectionInt(read, row.key, row.defaultValue), row.defaultValue, row.min, row.max);
   }
 }
 
@@ -55,8 +63,7 @@ std::string SettingsFilePath() {
 }
 
 int32_t ReadIniInt(const char* path, const char* section, const char* key, int32_t fallback, int32_t min, int32_t max) {
-  const int32_t value = ProfileReadInt(path, section, key, fallback);
-  return (value < min || value > max) ? fallback : value;
+  return InRangeOr(ProfileReadInt(path, section, key, fallback), fallback, min, max);
 }
 
 bool WriteIniInt(const char* path, const char* section, const char* key, int32_t value, const char* suffix) {
@@ -74,12 +81,13 @@ bool WriteIniString(const char* path, const char* section, const char* key, cons
 
 void LoadSettings() {
   const std::string path = SettingsFilePath();
-  LoadIntRows(path.c_str(), SectionGeneral);
+  LoadIntRows(path, SectionGeneral);
+  const ProfileSection notes = ProfileReadSection(path.c_str(), SectionNotifications);
   for (const TextSettingRow& row : TextSettingRows) {
-    Config.*row.field = ReadIniString(path.c_str(), SectionNotifications, row.key, row.defaultValue);
+    Config.*row.field = ProfileSectionString(notes, row.key, row.defaultValue);
   }
   ComposeHelpTexts();
-  LoadIntRows(path.c_str(), SectionBar);
+  LoadIntRows(path, SectionBar);
   UpdateBarGeometry();
 }
 

@@ -36,3 +36,8 @@ int32_t ProfileReadInt(const char* path, const char* section, const char* key, i
 std::string ProfileReadString(const char* path, const char* section, const char* key, const char* fallback);
 // False when the file could not be written.
 bool ProfileWriteString(const char* path, const char* section, const char* key, const char* value);
+// The section's key lines in one read of the file (ProfileSection in
+// platform/profile_text.h): a load reads a few hundred keys, and each single-key call
+// reads the whole file again. Empty for a missing file or section.
+struct ProfileSection;
+ProfileSection ProfileReadSection(const char* path, const char* section);

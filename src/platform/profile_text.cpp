@@ -370,20 +370,6 @@ std::optional<std::string_view> ProfileFindValue(std::string_view text, std::str
   return std::nullopt;
 }
 
-std::string ProfileCopyValue(std::string_view value, size_t bufferSize) {
-  if (bufferSize == 0) return {};
-  bool isQuoted = false;
-  if (value.size() > 1 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-    isQuoted = true;
-    value.remove_prefix(1);
-  }
-  std::string copy(value.substr(0, bufferSize - 1));
-  // The closing mark is removed only when the whole rest fitted in the buffer; when
-  // it was the byte cut off, the last content byte goes instead.
-  if (isQuoted && bufferSize >= value.size() && !copy.empty()) copy.pop_back();
-  return copy;
-}
-
 int32_t ProfileParseInt(std::string_view value) {
   size_t i = 0;
   while (i < value.size() && static_cast<unsigned char>(value[i]) <= ' ') ++i;
@@ -536,4 +522,29 @@ std::optional<std::string_view> ProfileIndexFind(const ProfileIndex& index, std:
   if (key.empty() || section.find(']') != std::string_view::npos) return std::nullopt;
   const auto found = index.values.find(IndexName(section, key));
   return found != index.values.end() ? found->second : std::nullopt;
+}
+
+bool ProfileNamesEqual(std::string_view a, std::string_view b) { return NamesEqual(Trim(a), Trim(b)); }
+
+namespace {
+
+const ProfileSectionEntry* FindSectionEntry(const ProfileSection& section, std::string_view key) {
+  key = Trim(key);
+  if (key.empty()) return nullptr;
+  for (const ProfileSectionEntry& entry : section.entries)
+    if (NamesEqual(entry.key, key)) return entry.hasValue ? &entry : nullptr;
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t ProfileSectionInt(const ProfileSection& section, std::string_view key, int32_t fallback) {
+  const ProfileSectionEntry* entry = FindSectionEntry(section, key);
+  return entry == nullptr || entry->number.empty() ? fallback : ProfileParseInt(entry->number);
+}
+
+std::string ProfileSectionString(const ProfileSection& section, std::string_view key, const char* fallback) {
+  const ProfileSectionEntry* entry = FindSectionEntry(section, key);
+  if (entry != nullptr) return entry->text;
+  return ProfileCopyValue(fallback != nullptr ? fallback : "", ProfileTextBufferSize);
 }

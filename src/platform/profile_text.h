@@ -37,8 +37,25 @@ std::optional<std::string_view> ProfileFindValue(std::string_view text, std::str
 // a value enclosed in one pair of matching quotation marks (" or ') loses them, and
 // the text is cut to bufferSize - 1 bytes. As on Windows, the closing mark is
 // dropped from the buffer's contents, so a quoted value that only just overflows
-// loses one more byte.
-std::string ProfileCopyValue(std::string_view value, size_t bufferSize);
+// loses one more byte. The same for a text of wide characters, as the Windows calls
+// copy it before they convert it (bufferSize then counts characters).
+template <typename Char>
+std::basic_string<Char> ProfileCopyValueOf(std::basic_string_view<Char> value, size_t bufferSize) {
+  if (bufferSize == 0) return {};
+  bool isQuoted = false;
+  if (value.size() > 1 && (value.front() == Char('"') || value.front() == Char('\'')) && value.back() == value.front()) {
+    isQuoted = true;
+    value.remove_prefix(1);
+  }
+  std::basic_string<Char> copy(value.substr(0, bufferSize - 1));
+  // The closing mark is removed only when the whole rest fitted in the buffer; when
+  // it was the character cut off, the last content character goes instead.
+  if (isQuoted && bufferSize >= value.size() && !copy.empty()) copy.pop_back();
+  return copy;
+}
+inline std::string ProfileCopyValue(std::string_view value, size_t bufferSize) {
+  return ProfileCopyValueOf(value, bufferSize);
+}
 
 // Bytes of a text value (the Windows callers' 64-byte buffer) and of an integer
 // value (the Windows integer call reads into 30 characters).
@@ -88,6 +105,28 @@ std::string Utf8FromAnsi(std::string_view ansi);
 // The length of the UTF-8 sequence starting at text[at] (surrogates in their
 // three-byte form included), or 0 when the byte starts none.
 size_t Utf8SequenceLength(std::string_view text, size_t at);
+
+// Whether two section or key names match: blanks around them ignored, ASCII letters
+// in any case.
+bool ProfileNamesEqual(std::string_view a, std::string_view b);
+
+// One section of a file read in one go (ProfileReadSection, platform.h), for a load
+// that reads many of its keys: the Windows calls read the whole file for each key.
+// Its entries are the section's key lines in file order, each as the single-key reads
+// take it, so a lookup gives what ProfileReadInt and ProfileReadString give.
+struct ProfileSectionEntry {
+  std::string key;         // as the file holds it (UTF-8 for a UTF-16 file)
+  bool hasValue = false;   // false: a key line without '=', which reads as missing
+  std::string text;        // the text read: at most 63 bytes, quotes dropped, ANSI
+  std::string number;      // what the integer is read from (ProfileIntBufferSize); empty reads as missing
+};
+struct ProfileSection {
+  std::vector<ProfileSectionEntry> entries;
+};
+// The first entry of key (a later one of the same name is never read, as with the
+// single-key reads), or the fallback when the key, or its '=', is missing.
+int32_t ProfileSectionInt(const ProfileSection& section, std::string_view key, int32_t fallback);
+std::string ProfileSectionString(const ProfileSection& section, std::string_view key, const char* fallback);
 
 // One section header or key line of a file, in file order.
 struct ProfileEntry {

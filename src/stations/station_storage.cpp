@@ -11,6 +11,8 @@
 #include "core/numbers.h"
 #include "fuel/fuel_state.h"
 #include "game/game_ops.h"
+#include "platform/platform.h"
+#include "platform/profile_text.h"
 #include "stations/station_table.h"
 #include "ui/hud.h"
 
@@ -83,9 +85,11 @@ std::string StationKey(int32_t index) {
   return key;
 }
 
+// The section in one read of the file, not a read for each of the hundred keys.
 void LoadStations(const std::string& path) {
+  const ProfileSection stations = ProfileReadSection(path.c_str(), SectionStations);
   for (int32_t i = 0; i < StationCount; ++i) {
-    const std::string value = ReadIniString(path.c_str(), SectionStations, StationKey(i).c_str(), "");
+    const std::string value = ProfileSectionString(stations, StationKey(i), "");
     GasStation& station = StationTable[i];
     // A marker made while the plug-in was off would otherwise stay on the map for good.
     RemoveStationBlip(station);

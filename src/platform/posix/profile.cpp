@@ -175,6 +175,36 @@ std::string ProfileReadString(const char* path, const char* section, const char*
   return ProfileCopyValue(text, ProfileTextBufferSize);
 }
 
+// The first section of the name, as FindValue reads it: its first key of each name
+// counts, a key before any '=' too.
+ProfileSection ProfileReadSection(const char* path, const char* section) {
+  ProfileSection read;
+  if (path == nullptr || section == nullptr) return read;
+  std::string bytes;
+  if (ReadWholeFile(path, bytes) != FileRead::Read) return read;
+  const ProfileContent content = AsContent(std::move(bytes));
+  const std::string name = FileText(content, section);
+  bool isInSection = false;
+  for (const ProfileEntry& e : ProfileEntries(content.text)) {
+    if (e.isSection) {
+      if (isInSection) break;
+      isInSection = e.isRead && ProfileNamesEqual(e.section, name);
+      continue;
+    }
+    if (!isInSection || !e.isRead || e.key.empty()) continue;
+    ProfileSectionEntry entry;
+    entry.key = e.key;
+    entry.hasValue = e.hasValue;
+    if (e.hasValue) {
+      entry.text = ProfileCopyValue(content.encoding == ProfileEncoding::Ansi ? std::string(e.value) : AnsiFromUtf8(e.value),
+                                    ProfileTextBufferSize);
+      entry.number = ProfileCopyValue(e.value, ProfileIntBufferSize);
+    }
+    read.entries.push_back(std::move(entry));
+  }
+  return read;
+}
+
 // A file that exists but cannot be read is never overwritten: its keys would be lost.
 // A read-only file is refused even when the value would not change, as on Windows.
 bool ProfileWriteString(const char* path, const char* section, const char* key, const char* value) {
