@@ -7,7 +7,8 @@
 //
 // For each file FOLDER/00000.ini to COUNT - 1, in order: every key the plug-in reads,
 // with its default (a missing file, section or key gives it) and the plug-in's buffer
-// sizes; then the plug-in's three kinds of write: the settings save (every saved
+// sizes, once key by key and once from each section read in one go ("section" lines,
+// as the plug-in's load reads them); then the plug-in's three kinds of write: the settings save (every saved
 // integer setting as "N;", its value as the plug-in keeps it), a station entry written
 // and one removed (an empty value); then every key again. RESULTS gets one line per
 // call, bytes outside printable ASCII written as \xNN.
@@ -19,6 +20,7 @@
 
 #include "config/settings.h"
 #include "platform/platform.h"
+#include "platform/profile_text.h"
 #include "stations/station_table.h"
 
 namespace {
@@ -62,6 +64,30 @@ void ReadEveryKey(const std::string& path, const char* when, std::string& out) {
   }
 }
 
+// The same keys from one read of each section.
+void ReadEverySection(const std::string& path, const char* when, std::string& out) {
+  const std::string prefix = std::string(when) + " section ";
+  for (const char* section : {SectionGeneral, SectionBar}) {
+    const ProfileSection read = ProfileReadSection(path.c_str(), section);
+    for (const IntSettingRow& row : IntSettingRows) {
+      if (std::string_view(row.section) != section) continue;
+      out += prefix + "int [" + row.section + "] " + row.key + " = " +
+             std::to_string(ProfileSectionInt(read, row.key, row.defaultValue)) + "\n";
+    }
+  }
+  const ProfileSection notes = ProfileReadSection(path.c_str(), SectionNotifications);
+  for (const TextSettingRow& row : TextSettingRows) {
+    out += prefix + "text [" + SectionNotifications + "] " + row.key + " = " +
+           Escaped(ProfileSectionString(notes, row.key, row.defaultValue)) + "\n";
+  }
+  const ProfileSection stations = ProfileReadSection(path.c_str(), SectionStations);
+  for (int32_t i = 0; i < StationCount; ++i) {
+    const std::string key = StationKeyName(i);
+    out += prefix + "text [" + SectionStations + "] " + key + " = " + Escaped(ProfileSectionString(stations, key, "")) +
+           "\n";
+  }
+}
+
 void Write(const std::string& path, const char* section, const std::string& key, const std::string& value,
            std::string& out) {
   const bool isWritten = ProfileWriteString(path.c_str(), section, key.c_str(), value.c_str());
@@ -71,6 +97,7 @@ void Write(const std::string& path, const char* section, const std::string& key,
 
 void RunFile(const std::string& path, int32_t number, std::string& out) {
   ReadEveryKey(path, "read", out);
+  ReadEverySection(path, "read", out);
   for (const IntSettingRow& row : IntSettingRows) {
     if (!row.saved) continue;
     const int32_t read = ProfileReadInt(path.c_str(), row.section, row.key, row.defaultValue);
@@ -83,6 +110,7 @@ void RunFile(const std::string& path, int32_t number, std::string& out) {
   Write(path, SectionStations, StationKeyName(number % StationCount), entry, out);
   Write(path, SectionStations, StationKeyName((number * 7 + 3) % StationCount), "", out);
   ReadEveryKey(path, "again", out);
+  ReadEverySection(path, "again", out);
 }
 
 }  // namespace

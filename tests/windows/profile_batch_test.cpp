@@ -89,6 +89,26 @@ std::map<std::string, std::vector<std::string>> ResultsByFile(const std::string&
   return files;
 }
 
+// The reads from one read of each section ("read section int ...") that differ from
+// the same key's single-key read ("read int ...") on the same side.
+std::vector<std::string> SectionReadsDifferingFromKeyReads(const std::vector<std::string>& results) {
+  std::map<std::string, std::string> keyReads;
+  std::vector<std::string> differing;
+  for (const std::string& line : results) {
+    const size_t section = line.find(" section ");
+    if (line.starts_with("write ")) continue;
+    const size_t equals = line.find(" = ");
+    if (section == std::string::npos || section > equals) {
+      keyReads[line.substr(0, equals)] = line.substr(equals);
+      continue;
+    }
+    const std::string name = line.substr(0, section) + " " + line.substr(section + 9, equals - section - 9);
+    const auto found = keyReads.find(name);
+    if (found == keyReads.end() || found->second != line.substr(equals)) differing.push_back(line);
+  }
+  return differing;
+}
+
 std::string Joined(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
@@ -156,6 +176,13 @@ TEST(ProfileBatch, LinuxAndWindowsReadAndWriteEveryFileAlike) {
       return isBeforeWritesOnly ? BeforeReadingAgain(results) : results;
     };
     const LineDiff results = DiffLines(compared(linuxResults.at(name)), compared(windowsResults.at(name)), exact);
+    // A load reads each section in one go; it must read what the single-key calls read.
+    for (const auto& [side, sideResults] : {std::pair{"Linux", &linuxResults}, std::pair{"Windows", &windowsResults}}) {
+      const std::vector<std::string> sectionDiffering = SectionReadsDifferingFromKeyReads(sideResults->at(name));
+      EXPECT_TRUE(sectionDiffering.empty()) << name << " (seed " << firstSeed + i << "), " << side
+                                            << ": a section read differs from the key's own read: "
+                                            << sectionDiffering.front();
+    }
     const std::optional<std::string> linuxFile = ReadFile(work / "linux" / name);
     const std::optional<std::string> windowsFile = ReadFile(work / "windows" / name);
     const bool isSameFile = isBeforeWritesOnly || (linuxFile && windowsFile && SameSettings(linuxFile, windowsFile));
