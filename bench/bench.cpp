@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -25,9 +26,12 @@ using nlohmann::json;
 constexpr const char* CountsFile = "counts.json";
 constexpr const char* ScanFile = "scan.json";
 constexpr const char* FileSizeFile = "file.json";
+constexpr const char* FirstFramePrefix = "first-frame-";  // first-frame-1.json ...: one run each
+constexpr double FirstFrameBudgetMs = 5.0;  // the median run, under Wine
 constexpr const char* DumpPrefix = "callgrind.out";
 constexpr const char* HarnessFile = "bench/hooks.cpp";
 constexpr double ScanBudget = 1.5;  // times the memchr pass
+constexpr double AllocationsPerFrameBudget = 0;  // in any frame of any case
 constexpr double FileBudgetBytes = 300000;  // Tankora.asi as the release zip holds it
 
 json ReadJson(const std::filesystem::path& file) {
@@ -110,6 +114,26 @@ int RunScan(std::string library, size_t mib, int runs, const std::filesystem::pa
   return 0;
 }
 
+int WriteFirstFrameScenario(int32_t stations, const std::filesystem::path& file) {
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  WriteJson(file, FirstFrameScenario(stations));
+  return 0;
+}
+
+// The first-frame runs' times, slowest last; none when the runs were not made.
+std::vector<double> FirstFrameTimes(const std::filesystem::path& dir) {
+  std::vector<double> times;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(FirstFramePrefix) || entry.path().extension() != ".json") continue;
+    const double ms = ReadJson(entry.path()).at("firstFrameMs").get<double>();
+    if (ms < 0.0) throw std::runtime_error(name + ": the plug-in's script never ran");
+    times.push_back(ms);
+  }
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
 int Report(const std::filesystem::path& dir) {
   int misses = 0;
   int failed = 0;
@@ -126,15 +150,16 @@ int Report(const std::filesystem::path& dir) {
                "game calls per frame outside the ticks (mean / max) | instructions per fuel tick | "
                "game calls per fuel tick (mean / max) | instructions per slow tick | "
                "game calls per slow tick (mean / max) | road queries per slow tick (mean / max) | "
-               "screen-size queries per frame (max) | profile calls at load |\n"
-               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n";
+               "screen-size queries per frame (max) | heap allocations per frame (mean / max) | profile calls at load | "
+               "heap allocations at load |\n"
+               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n";
   bool missingDumps = false;
   std::vector<std::string> waiting;
   for (const json& c : cases) {
     const std::string id = c["id"];
     if (c.contains("error")) {
       std::cout << "| " << c["name"].get<std::string>() << " | failed: " << c["error"].get<std::string>()
-                << " | | | | | | | | | |\n";
+                << " | | | | | | | | | | | |\n";
       ++failed;
       continue;
     }
@@ -148,6 +173,12 @@ int Report(const std::filesystem::path& dir) {
     const auto calls = [&](const json& series, const char* key) {
       if (series["count"].get<size_t>() == 0) return MeanMax(series);
       return WithBudget(MeanMax(series), series["max"].get<double>(), budgets, key, misses);
+    };
+    // The same budget for every case: no frame allocates.
+    const auto allocations = [&](const json& series) {
+      const json budget = {{"allocationsPerFrame", AllocationsPerFrameBudget}};
+      if (series["count"].get<size_t>() == 0) return MeanMax(series);
+      return WithBudget(MeanMax(series), series["max"].get<double>(), budget, "allocationsPerFrame", misses);
     };
     std::string name = c["name"].get<std::string>();
     if (!c["sceneReached"].get<bool>()) {
@@ -165,10 +196,10 @@ int Report(const std::filesystem::path& dir) {
               << calls(c["roadQueriesPerSlowTick"], "roadQueriesPerSlowTick") << " | "
               << WithBudget(Number(c["screenQueriesPerFrame"]["max"].get<double>()),
                             c["screenQueriesPerFrame"]["max"].get<double>(), budgets, "screenQueriesPerFrame", misses)
-              << " | "
+              << " | " << allocations(c["allocationsPerFrame"]) << " | "
               << WithBudget(Number(c["profileCallsAtLoad"].get<double>()), c["profileCallsAtLoad"].get<double>(),
                             budgets, "profileCallsAtLoad", misses)
-              << " |\n";
+              << " | " << Number(c["allocationsAtLoad"].get<double>()) << " |\n";
   }
   if (!waiting.empty())
     std::cout << "\n" << waiting.size()
@@ -191,6 +222,17 @@ int Report(const std::filesystem::path& dir) {
               << " ms, memchr " << Number(s["memchrMs"].get<double>()) << " ms (for " << byte
               << ", the code's rarest byte, " << Number(s["memchrHits"].get<double>()) << " hits): " << Number(ratio)
               << " x memchr (budget " << Number(ScanBudget) << " x"
+              << (over ? ", OVER)" : ")") << "\n";
+  }
+  const std::vector<double> firstFrames = FirstFrameTimes(dir);
+  if (!firstFrames.empty()) {
+    const double median = firstFrames[firstFrames.size() / 2];
+    const bool over = median > FirstFrameBudgetMs;
+    if (over) ++misses;
+    std::cout << "\nFirst frame under Wine (Tankora.asi in the Windows host, the release's settings file with 100 "
+                 "stations): median "
+              << Number(median) << " ms of " << firstFrames.size() << " runs (" << Number(firstFrames.front()) << " to "
+              << Number(firstFrames.back()) << " ms; budget " << Number(FirstFrameBudgetMs) << " ms"
               << (over ? ", OVER)" : ")") << "\n";
   }
   if (std::filesystem::exists(dir / FileSizeFile)) {
@@ -228,6 +270,13 @@ int main(int argc, char** argv) {
   scan->add_option("--runs", runs, "runs of each, the best counts")->check(CLI::Range(1, 100));
   scan->add_option("--out", out, "folder for scan.json")->required();
 
+  int32_t stations = 100;
+  std::string scenarioOut;
+  CLI::App* firstFrame =
+      app.add_subcommand("first-frame-scenario", "write the scenario whose first frame is timed under Wine");
+  firstFrame->add_option("--stations", stations, "stations in its settings file")->check(CLI::Range(0, 100));
+  firstFrame->add_option("--out", scenarioOut, "the scenario file (JSON)")->required();
+
   std::string dir;
   CLI::App* report = app.add_subcommand("report", "print the table; exit status 1 when a budget is missed");
   report->add_option("DIR", dir, "the folder given to cases and scan")->required();
@@ -240,6 +289,7 @@ int main(int argc, char** argv) {
   try {
     if (cases->parsed()) return bench::RunCases(files, out);
     if (scan->parsed()) return bench::RunScan(library, mib, runs, out);
+    if (firstFrame->parsed()) return bench::WriteFirstFrameScenario(stations, scenarioOut);
     return bench::Report(dir);
   } catch (const std::exception& e) {
     std::cerr << "tankora-bench: " << e.what() << "\n";

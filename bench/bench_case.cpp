@@ -7,6 +7,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "default_ini.h"
 #include "sim.h"
 
 namespace bench {
@@ -17,10 +18,10 @@ using nlohmann::json;
 constexpr int32_t StationSpacing = 200;  // metres between stations of the grid, unless given
 constexpr int32_t StationsPerRow = 10;
 
-// "[STATIONS]" with count stations on a grid from the given corner, in the file's
-// own format: "coords07=(  100|  -20|    0)".
-std::string StationSection(int32_t count, const json& from, int32_t spacing) {
-  std::string text = "[STATIONS]\r\n";
+// count stations on a grid from the given corner, in the file's own format:
+// "coords07=(  100|  -20|    0)".
+std::string StationLines(int32_t count, const json& from, int32_t spacing) {
+  std::string text;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t x = from.at(0).get<int32_t>() + (i % StationsPerRow) * spacing;
     const int32_t y = from.at(1).get<int32_t>() + (i / StationsPerRow) * spacing;
@@ -62,7 +63,7 @@ BenchCase LoadCase(const std::filesystem::path& file) {
       if (spacing < 1 || spacing > 10000) throw std::runtime_error("stations: spacing must be 1 to 10000");
       std::string ini = c.scenario.value("ini", std::string());
       if (!ini.empty() && ini.back() != '\n') ini += "\r\n";
-      c.scenario["ini"] = ini + StationSection(count, stations.at("from"), spacing);
+      c.scenario["ini"] = ini + "[STATIONS]\r\n" + StationLines(count, stations.at("from"), spacing);
     }
     if (doc.contains("scene")) {
       c.sceneText = doc["scene"].at("timeline").get<std::string>();
@@ -76,6 +77,19 @@ BenchCase LoadCase(const std::filesystem::path& file) {
   } catch (const std::exception& e) {
     throw std::runtime_error(file.string() + ": " + e.what());
   }
+}
+
+nlohmann::json FirstFrameScenario(int32_t stations) {
+  std::string ini = DefaultSettingsText();
+  if (ini.find("[STATIONS]") == std::string::npos) throw std::runtime_error("the default settings have no [STATIONS]");
+  if (ini.find("\n[", ini.rfind("[STATIONS]")) != std::string::npos)
+    throw std::runtime_error("[STATIONS] is not the default settings' last section");
+  if (!ini.empty() && ini.back() != '\n') ini += "\r\n";
+  ini += StationLines(stations, json::array({1000, 1000, 0}), StationSpacing);
+  return {{"description", "the first frame: the release's settings file with " + std::to_string(stations) + " stations"},
+          {"ini", ini},
+          {"vehicles", json::array({{{"name", "car"}, {"class", 4}, {"fuelLevel", 60.0}}})},
+          {"steps", json::array({{{"wait", 100}}})}};
 }
 
 Series Summarize(const std::vector<uint32_t>& values) {
@@ -96,7 +110,10 @@ CaseCounts RunCase(const BenchCase& c) {
     options.keepTrace = true;
     sim::Sim s(c.scenario, options);
     s.Run();
-    if (what == Collect::Frames) counts.profileCallsAtLoad = ProfileCallsAtLoad();
+    if (what == Collect::Frames) {
+      counts.profileCallsAtLoad = ProfileCallsAtLoad();
+      counts.allocationsAtLoad = AllocationsAtLoad();
+    }
     if (s.Error()) throw std::runtime_error(c.id + ": setting the scene: " + *s.Error());
     const uint32_t firstFrame = s.Frame();
     const size_t firstLine = s.TraceLines().size();
@@ -135,6 +152,7 @@ CaseCounts RunCase(const BenchCase& c) {
     counts.callsPerFuelTick = Summarize(ticks.fuelTicks);
     counts.callsPerSlowTick = Summarize(ticks.slowTicks);
     counts.roadQueriesPerSlowTick = Summarize(ticks.roadQueriesPerSlowTick);
+    counts.allocationsPerFrame = Summarize(ticks.allocationsPerFrame);
   }
   return counts;
 }
@@ -152,6 +170,8 @@ nlohmann::json CountsJson(const BenchCase& c, const CaseCounts& counts) {
           {"callsPerSlowTick", series(counts.callsPerSlowTick)},
           {"roadQueriesPerSlowTick", series(counts.roadQueriesPerSlowTick)},
           {"profileCallsAtLoad", counts.profileCallsAtLoad},
+          {"allocationsPerFrame", series(counts.allocationsPerFrame)},
+          {"allocationsAtLoad", counts.allocationsAtLoad},
           {"screenQueriesPerFrame", series(counts.screenQueriesPerFrame)},
           {"budgets", c.budgets}};
 }

@@ -39,6 +39,10 @@ struct BenchCase {
 // Throws std::runtime_error naming the file and the fault.
 BenchCase LoadCase(const std::filesystem::path& file);
 
+// The scenario whose first frame the bench times under Wine: the release's default
+// settings file with that many stations, as a player's file holds them.
+nlohmann::json FirstFrameScenario(int32_t stations);
+
 // Mean and max of a series.
 struct Series {
   size_t count = 0;
@@ -57,7 +61,9 @@ struct CaseCounts {
   Series callsPerSlowTick;
   Series roadQueriesPerSlowTick;
   Series screenQueriesPerFrame;
+  Series allocationsPerFrame;  // the plug-in's heap allocations in each script frame
   uint32_t profileCallsAtLoad = 0;
+  uint32_t allocationsAtLoad = 0;
 };
 
 // Runs the case once per kind of collection (each a fresh plug-in; the dumps are

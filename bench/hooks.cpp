@@ -6,9 +6,12 @@
 
 #include <valgrind/callgrind.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "host.h"
+#include "platform/profile_text.h"
 
 namespace bench {
 namespace {
@@ -24,6 +27,8 @@ struct CollectState {
   TickCalls ticks;
   bool isLoading = false;  // ScriptMain has started and not yet waited
   uint32_t profileCallsAtLoad = 0;
+  uint32_t allocationsAtLoad = 0;
+  uint32_t allocationsThisFrame = 0;  // since the script last resumed
 };
 CollectState state;
 
@@ -85,6 +90,17 @@ void MeasuredTick(bool& flag, std::vector<uint32_t>& calls, Tick tick, const cha
 }  // namespace
 
 uint32_t ProfileCallsAtLoad() { return state.profileCallsAtLoad; }
+uint32_t AllocationsAtLoad() { return state.allocationsAtLoad; }
+
+// Counted where callgrind would collect: the plug-in's own code on the script context.
+void CountAllocation() {
+  if (!state.inScript || state.hostDepth != 0) return;
+  if (state.isLoading) {
+    ++state.allocationsAtLoad;
+  } else {
+    ++state.allocationsThisFrame;
+  }
+}
 
 void OpenWindow(Collect what) {
   state.what = what;
@@ -122,6 +138,7 @@ void __wrap__Z10ScriptMainv() {
   state.inScript = true;
   state.isLoading = true;
   state.profileCallsAtLoad = 0;
+  state.allocationsAtLoad = 0;
   bench::Update();
   __real__Z10ScriptMainv();
 }
@@ -139,10 +156,12 @@ void __wrap__Z8SlowTickv() {
 // for good.
 void __wrap_scriptWait(uint32_t ms) {
   state.inScript = false;
+  if (state.recording && !state.isLoading) state.ticks.allocationsPerFrame.push_back(state.allocationsThisFrame);
   state.isLoading = false;
   bench::Update();
   __real_scriptWait(ms);
   state.inScript = true;
+  state.allocationsThisFrame = 0;
   bench::Update();
 }
 
@@ -177,6 +196,7 @@ int32_t RealProfileReadInt(const char* path, const char* section, const char* ke
     "__real__Z14ProfileReadIntPKcS0_S0_i");
 bool RealProfileWriteString(const char* path, const char* section, const char* key, const char* value) asm(
     "__real__Z18ProfileWriteStringPKcS0_S0_S0_");
+ProfileSection RealProfileReadSection(const char* path, const char* section) asm("__real__Z18ProfileReadSectionPKcS0_");
 
 namespace bench {
 namespace {
@@ -204,3 +224,39 @@ bool WrapProfileWriteString(const char* path, const char* section, const char* k
   bench::CountProfileCall();
   return RealProfileWriteString(path, section, key, value);
 }
+ProfileSection WrapProfileReadSection(const char* path, const char* section) asm("__wrap__Z18ProfileReadSectionPKcS0_");
+ProfileSection WrapProfileReadSection(const char* path, const char* section) {
+  bench::CountProfileCall();
+  return RealProfileReadSection(path, section);
+}
+
+// Every heap allocation of the program goes through these; the plug-in's own (on the
+// script context, outside host calls) are counted.
+namespace {
+void* Allocate(std::size_t size, std::size_t alignment, bool isNothrow) {
+  bench::CountAllocation();
+  void* p = nullptr;
+  if (alignment <= alignof(std::max_align_t)) {
+    p = std::malloc(size == 0 ? 1 : size);
+  } else if (posix_memalign(&p, alignment, size == 0 ? 1 : size) != 0) {
+    p = nullptr;
+  }
+  if (p == nullptr && !isNothrow) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size, 0, false); }
+void* operator new[](std::size_t size) { return Allocate(size, 0, false); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0, true); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0, true); }
+void* operator new(std::size_t size, std::align_val_t a) { return Allocate(size, static_cast<std::size_t>(a), false); }
+void* operator new[](std::size_t size, std::align_val_t a) { return Allocate(size, static_cast<std::size_t>(a), false); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }

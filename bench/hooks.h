@@ -18,11 +18,16 @@ struct TickCalls {
   std::vector<uint32_t> slowTicks;
   std::vector<uint32_t> roadQueriesPerSlowTick;  // TravelDistanceBetweenPoints calls
   std::vector<std::pair<size_t, size_t>> tickLines;  // trace lines [first, end) of each tick
+  std::vector<uint32_t> allocationsPerFrame;  // the plug-in's heap allocations, one entry a script frame
 };
 
 // Private-profile calls (reads and writes of the settings file) the last plug-in made
 // at load, from the start of ScriptMain to its first wait.
 uint32_t ProfileCallsAtLoad();
+// The plug-in's heap allocations over the same span (operator new, counted by the
+// bench program's own replacement).
+uint32_t AllocationsAtLoad();
+void CountAllocation();
 
 // Zeroes callgrind's counters and starts recording ticks; the host must not be inside
 // the script context.

@@ -97,6 +97,11 @@ int RunCli(int argc, char** argv) {
                  "each vehicle's litres and the cash over the seconds, with the moments that matter marked")
       ->type_name("FILE");
   app.add_flag("-q,--quiet", quiet, "do not print the timeline");
+  std::string timingPath;
+  app.add_option("--timing", timingPath,
+                 "write how long the plug-in's script took in its first frame (its load: settings file, stations,\n"
+                 "markers), in wall-clock ms, to FILE as JSON: {\"firstFrameMs\": 1.23}")
+      ->type_name("FILE");
   app.add_flag("--keep", keep,
                "keep the temporary plug-in folder (and the settings file in it) and print its path; without it the\n"
                "folder is removed at the end of the run. A scenario's own \"pluginDir\" is always kept");
@@ -184,6 +189,14 @@ int RunCli(int argc, char** argv) {
     }
     sim.Run();
     sim.Unload();
+    if (!timingPath.empty()) {
+      std::ofstream timing(timingPath, std::ios::binary);
+      timing << nlohmann::json{{"firstFrameMs", sim.FirstFrameMs().value_or(-1.0)}}.dump() << "\n";
+      if (!timing) {
+        std::cerr << "tankora-sim: cannot write the timing file " << timingPath << "\n";
+        return 2;
+      }
+    }
     if (!chartPath.empty()) {
       try {
         sim.WriteChart(std::filesystem::path(chartPath).stem().string(), chartPath);

@@ -5,6 +5,7 @@
 #include "host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -259,7 +260,11 @@ void Host::RunFrame() {
     waiting_ = false;
     inScript_ = true;
     callsThisResume_ = 0;
+    const bool isFirst = !context_->Started();
+    const auto began = std::chrono::steady_clock::now();
     context_->Resume();
+    if (isFirst)
+      firstFrameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     inScript_ = false;
     if (context_->Finished()) RecordError("the script context ended");
   }

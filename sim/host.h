@@ -68,6 +68,8 @@ class Host {
   const std::optional<std::string>& Error() const { return error_; }
   uint32_t Now() const { return now_; }
   uint32_t Frame() const { return frame_; }
+  // Wall-clock milliseconds the plug-in's script took in its first frame (its load).
+  std::optional<double> FirstFrameMs() const { return firstFrameMs_; }
   const std::vector<std::string>& TraceLines() const { return traceLines_; }
   const std::vector<nlohmann::json>& Snapshots() const { return snapshots_; }
   nlohmann::json Snapshot(const std::string& label) const;
@@ -191,6 +193,7 @@ class Host {
   uint32_t waitMs_ = 0;
   uint32_t waitFrame_ = 0;
   uint64_t callsThisResume_ = 0;
+  std::optional<double> firstFrameMs_;
 
   std::vector<HeldKey> heldKeys_;
   std::map<int32_t, HeldInput> heldControls_;  // menu controls held by control steps

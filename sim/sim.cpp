@@ -30,6 +30,7 @@ void Sim::SendKeyMessage(uint32_t key, uint16_t repeats, uint8_t scanCode, int32
 }
 void Sim::Unload() { host_->Unload(); }
 const std::optional<std::string>& Sim::Error() const { return host_->Error(); }
+std::optional<double> Sim::FirstFrameMs() const { return host_->FirstFrameMs(); }
 uint32_t Sim::Now() const { return host_->Now(); }
 uint32_t Sim::Frame() const { return host_->Frame(); }
 bool Sim::ScriptHeldByPour() const { return host_->ScriptHeldByPour(); }

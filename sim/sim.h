@@ -83,6 +83,9 @@ class Sim {
 
   uint32_t Now() const;  // the virtual tick count
   uint32_t Frame() const;
+  // Wall-clock milliseconds the plug-in's script took in its first frame: its load
+  // (settings file, stations, markers) and its first frame's work.
+  std::optional<double> FirstFrameMs() const;
   // The plug-in's script is inside a jerry-can pour, as the game sees it: from its ask
   // for the can's animations until the outro clip has played out, or the load is no
   // longer awaited. The pour holds the script through its own frame waits.

@@ -30,11 +30,12 @@ constexpr int32_t StationRadius = 13;       // metres
 constexpr int32_t JerryCanControl = 51;     // the context action
 constexpr int32_t ConsumptionSubtitleMs = 100;
 
-// "Consumption: 52%": the percentage truncated toward zero.
-std::string ConsumptionText(float consumption) {
-  char number[48] = {};
-  std::snprintf(number, sizeof number, "%.0f", std::trunc(static_cast<double>(consumption * 100.0f)));
-  return std::string("Consumption: ") + number + "%";
+// "Consumption: 52%": the percentage truncated toward zero, written on the stack (it
+// is shown every fuel tick while the menu is open).
+void ShowConsumption(float consumption) {
+  char text[64] = {};
+  std::snprintf(text, sizeof text, "Consumption: %.0f%%", std::trunc(static_cast<double>(consumption * 100.0f)));
+  ShowSubtitle(text, ConsumptionSubtitleMs);
 }
 
 // Burns fuel for the time since the last tick. The tank runs dry, and says so once, in
@@ -110,7 +111,7 @@ float ComputeConsumption() {
   if (!(product >= 0.0f)) product = 0.0f;
   float consumption = std::sqrt(product) * ConsumptionSlope + RestConsumption;
   // The subtitle shows the engine's figure, before the low-fuel saving.
-  if (Loop.menuOpen) ShowSubtitle(ConsumptionText(consumption).c_str(), ConsumptionSubtitleMs);
+  if (Loop.menuOpen) ShowConsumption(consumption);
   if (Fuel.lowFuelLatch) consumption *= LowFuelFactor;
   return consumption;
 }

@@ -78,11 +78,11 @@ constexpr std::array<int32_t, 19> DisabledControls = {21,  114, 73, 199, 200, 24
                                                       141, 142, 80, 27,  85,  119, 19, 74,  48};
 
 // An empty text shows nothing and is not sent. Every text sent sets the whole text
-// state first: another script may change it between two of ours.
-void DrawMenuText(const ScreenSize& screen, std::string_view text, float x, float y, int32_t font, float scaleBase,
+// state first: another script may change it between two of ours. The text goes to the
+// game as it is, without a copy: a page frame allocates nothing.
+void DrawMenuText(const ScreenSize& screen, const char* text, float x, float y, int32_t font, float scaleBase,
                   const Colour& colour) {
-  if (text.empty()) return;
-  const std::string copy(text);
+  if (text == nullptr || *text == '\0') return;
   SetTextFont(font);
   SetTextScale(0.0f, scaleBase * ScaleHeight / screen.height);
   SetTextColour(colour.r, colour.g, colour.b, colour.a);
@@ -90,7 +90,7 @@ void DrawMenuText(const ScreenSize& screen, std::string_view text, float x, floa
   ClearTextDropShadow();
   ClearTextEdge();
   SetTextEntry("STRING");
-  AddTextComponentString(copy.c_str());
+  AddTextComponentString(text);
   DrawText(x / screen.width, y / screen.height);
 }
 
@@ -125,7 +125,8 @@ void DrawPageFrame(const MenuPage& page, int32_t selected) {
   const int32_t count = static_cast<int32_t>(page.rows.size());
   for (int32_t i = 0; i < count; ++i) {
     const MenuItem& item = page.rows[static_cast<size_t>(i)];
-    DrawMenuLine(screen, item.label, ItemValueText(item), i, i == selected);
+    // A value text is at most 15 bytes, which std::string keeps without the heap.
+    DrawMenuLine(screen, item.label, ItemValueText(item).c_str(), i, i == selected);
   }
   DisableMenuControls();
   FrameStep();
@@ -150,8 +151,7 @@ ScreenSize ReadScreenSize() {
   return {static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1))};
 }
 
-void DrawMenuLine(const ScreenSize& screen, std::string_view label, std::string_view value, int32_t row,
-                  bool selected) {
+void DrawMenuLine(const ScreenSize& screen, const char* label, const char* value, int32_t row, bool selected) {
   const bool isTitle = row == -1;
   const RowLook& look = isTitle ? TitleRow : (selected ? SelectedRow : ItemRow);
   const float top = isTitle ? TitleTop : FirstRowTop + static_cast<float>(row) * RowPitch;
@@ -161,7 +161,7 @@ void DrawMenuLine(const ScreenSize& screen, std::string_view label, std::string_
   DrawMenuRect(screen, RowLeft, top, RowWidth, look.height, look.rect);
 }
 
-void DrawMenuDescriptionLine(const ScreenSize& screen, std::string_view text, int32_t line) {
+void DrawMenuDescriptionLine(const ScreenSize& screen, const char* text, int32_t line) {
   const float top = FirstRowTop + static_cast<float>(line) * PanelLineHeight;
   DrawMenuText(screen, text, PanelTextX, top + TextDrop * PanelLineHeight, PanelFont, PanelScaleBase, PanelText);
   DrawMenuRect(screen, PanelLeft, top, PanelWidth, PanelLineHeight, PanelRect);

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "config/settings.h"
 
@@ -45,7 +44,7 @@ extern const std::array<MenuDescription, MenuDescriptionCount> MenuDescriptions;
 // A page: its title, its rows and its reactions to a value change of the selected
 // row and to select. A page without a select action ignores select.
 struct MenuPage {
-  std::string_view title;
+  const char* title;
   std::span<const MenuItem> rows;
   int32_t* selected;  // the page's selected row, kept while the plug-in is loaded
   void (*onChange)(int32_t row);
@@ -72,10 +71,9 @@ int32_t& ItemValue(const MenuItem& item);
 // position is ever infinite.
 ScreenSize ReadScreenSize();
 // Row -1 is the title row (selected is ignored there), rows 0 upward the items.
-void DrawMenuLine(const ScreenSize& screen, std::string_view label, std::string_view value, int32_t row,
-                  bool selected);
+void DrawMenuLine(const ScreenSize& screen, const char* label, const char* value, int32_t row, bool selected);
 // Line 0..4 of the description panel.
-void DrawMenuDescriptionLine(const ScreenSize& screen, std::string_view text, int32_t line);
+void DrawMenuDescriptionLine(const ScreenSize& screen, const char* text, int32_t line);
 
 MenuInput ReadSelectBack();
 // Up, then down, both read first: up at row 0 wraps to the last row, down at the

@@ -156,7 +156,7 @@ void ResetMenu() {
   MenuScratch = 0;
 }
 
-void MainMenuPage() { RunMenuPage({MainTitle, MainRows, &Selection.main, MainChanged, MainSelected}); }
+void MainMenuPage() { RunMenuPage({MainTitle.c_str(), MainRows, &Selection.main, MainChanged, MainSelected}); }
 void RealismPage() { RunMenuPage({"Realism", RealismRows, &Selection.realism, nullptr, nullptr}); }
 void LowFuelPage() { RunMenuPage({"Low fuel", LowFuelRows, &Selection.lowFuel, LowFuelChanged, nullptr}); }
 void FuelIndicatorPage() {
