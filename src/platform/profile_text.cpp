@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <bit>
 #include <unordered_set>
 
 namespace {
@@ -12,15 +11,11 @@ namespace {
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view AddedLineEnding = "\r\n";
 
-bool IsProfileBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1A';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsProfileBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsProfileBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+// The shared rules of profile_entry.cpp, under short names.
+bool IsProfileBlank(char c) { return IsProfileBlankByte(c); }
+std::string_view Trim(std::string_view s) { return ProfileTrim(s); }
+bool NamesEqual(std::string_view a, std::string_view b) { return ProfileNamesEqual(a, b); }
+bool IsComment(std::string_view name) { return IsProfileComment(name); }
 
 // A name or value read from a line ends at a NUL byte, blanks before it kept. Wine
 // keeps each as a zero-terminated string cut from the line after its blanks are
@@ -28,24 +23,12 @@ std::string_view Trim(std::string_view s) {
 // tested against Windows): "k=\0" + "5" reads as empty, "k=a\0b" as "a".
 std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool NamesEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 // A name as it matches: ASCII letters in lower case.
 std::string MatchName(std::string_view name) {
   std::string lower(name);
-  for (char& c : lower) c = AsciiLower(c);
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   return lower;
 }
-
-bool IsComment(std::string_view name) { return !name.empty() && (name.front() == ';' || name.front() == '#'); }
 
 
 // One line of the text: [begin, contentEnd) is its content, [contentEnd, end) its
@@ -370,36 +353,6 @@ std::optional<std::string_view> ProfileFindValue(std::string_view text, std::str
   return std::nullopt;
 }
 
-int32_t ProfileParseInt(std::string_view value) {
-  size_t i = 0;
-  while (i < value.size() && static_cast<unsigned char>(value[i]) <= ' ') ++i;
-  bool isNegative = false;
-  if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
-    isNegative = value[i] == '-';
-    ++i;
-  }
-  uint32_t base = 10;
-  if (value.size() - i >= 2 && value[i] == '0') {
-    const char prefix = value[i + 1];
-    if (prefix == 'b') base = 2;
-    if (prefix == 'o') base = 8;
-    if (prefix == 'x') base = 16;
-    if (base != 10) i += 2;
-  }
-  uint32_t total = 0;
-  for (; i < value.size(); ++i) {
-    const char c = value[i];
-    uint32_t digit = 36;
-    if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
-    if (c >= 'a' && c <= 'z') digit = static_cast<uint32_t>(c - 'a') + 10;
-    if (c >= 'A' && c <= 'Z') digit = static_cast<uint32_t>(c - 'A') + 10;
-    if (digit >= base) break;
-    total = total * base + digit;
-  }
-  if (isNegative) total = 0u - total;
-  return std::bit_cast<int32_t>(total);
-}
-
 std::string ProfileSetValue(std::string_view text, std::string_view section, std::string_view key,
                             std::string_view value) {
   // Leading blanks of a value are never read back; written, they would pile up after
@@ -445,17 +398,6 @@ std::string ProfileSetValue(std::string_view text, std::string_view section, std
   out += added;
   out += text.substr(insertAt);
   return out;
-}
-
-bool IsProfileEntryWritable(std::string_view section, std::string_view key, std::string_view value) {
-  const auto hasLineBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
-  if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
-  const std::string_view keyName = Trim(key);
-  if (Trim(section).empty() || keyName.empty()) return false;
-  // A header ends at its first ']': a section named with one could not be read back.
-  if (section.find(']') != std::string_view::npos) return false;
-  if (keyName.find('=') != std::string_view::npos) return false;
-  return keyName.front() != '[' && !IsComment(keyName);
 }
 
 std::vector<ProfileEntry> ProfileEntries(std::string_view text) {
@@ -522,29 +464,4 @@ std::optional<std::string_view> ProfileIndexFind(const ProfileIndex& index, std:
   if (key.empty() || section.find(']') != std::string_view::npos) return std::nullopt;
   const auto found = index.values.find(IndexName(section, key));
   return found != index.values.end() ? found->second : std::nullopt;
-}
-
-bool ProfileNamesEqual(std::string_view a, std::string_view b) { return NamesEqual(Trim(a), Trim(b)); }
-
-namespace {
-
-const ProfileSectionEntry* FindSectionEntry(const ProfileSection& section, std::string_view key) {
-  key = Trim(key);
-  if (key.empty()) return nullptr;
-  for (const ProfileSectionEntry& entry : section.entries)
-    if (NamesEqual(entry.key, key)) return entry.hasValue ? &entry : nullptr;
-  return nullptr;
-}
-
-}  // namespace
-
-int32_t ProfileSectionInt(const ProfileSection& section, std::string_view key, int32_t fallback) {
-  const ProfileSectionEntry* entry = FindSectionEntry(section, key);
-  return entry == nullptr || entry->number.empty() ? fallback : ProfileParseInt(entry->number);
-}
-
-std::string ProfileSectionString(const ProfileSection& section, std::string_view key, const char* fallback) {
-  const ProfileSectionEntry* entry = FindSectionEntry(section, key);
-  if (entry != nullptr) return entry->text;
-  return ProfileCopyValue(fallback != nullptr ? fallback : "", ProfileTextBufferSize);
 }

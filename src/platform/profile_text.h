@@ -106,9 +106,14 @@ std::string Utf8FromAnsi(std::string_view ansi);
 // three-byte form included), or 0 when the byte starts none.
 size_t Utf8SequenceLength(std::string_view text, size_t at);
 
-// Whether two section or key names match: blanks around them ignored, ASCII letters
-// in any case.
+// Blanks around a line, a name or a value: space, tab, VT, FF, CR, LF and Ctrl-Z.
+bool IsProfileBlankByte(char c);
+std::string_view ProfileTrim(std::string_view s);
+// Whether two section or key names match as the Windows calls match them: ASCII
+// letters in any case, every other byte as it is (blanks too: trim them first).
 bool ProfileNamesEqual(std::string_view a, std::string_view b);
+// A name starting with ';' or '#': a comment line, which a key added is not put after.
+bool IsProfileComment(std::string_view name);
 
 // One section of a file read in one go (ProfileReadSection, platform.h), for a load
 // that reads many of its keys: the Windows calls read the whole file for each key.

@@ -188,7 +188,7 @@ ProfileSection ProfileReadSection(const char* path, const char* section) {
   for (const ProfileEntry& e : ProfileEntries(content.text)) {
     if (e.isSection) {
       if (isInSection) break;
-      isInSection = e.isRead && ProfileNamesEqual(e.section, name);
+      isInSection = e.isRead && ProfileNamesEqual(e.section, ProfileTrim(name));
       continue;
     }
     if (!isInSection || !e.isRead || e.key.empty()) continue;

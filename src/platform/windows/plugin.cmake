@@ -21,7 +21,8 @@ target_link_libraries(tankora_host_imports INTERFACE ${TANKORA_HOST_IMPLIB})
 # The library: the plug-in's code with the private-profile calls. The entry point and
 # the system facts (tick count, main module, own file name) go only into Tankora.asi;
 # the stand-in host links the library with its own facts, as the Linux host does.
-set(TANKORA_ENTRY_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dll_main.cpp ${CMAKE_CURRENT_LIST_DIR}/system.cpp)
+set(TANKORA_ENTRY_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dll_main.cpp ${CMAKE_CURRENT_LIST_DIR}/system.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_size.cpp)
 set(TANKORA_LIBRARY_SOURCES ${TANKORA_PORTABLE_SOURCES} ${TANKORA_PLATFORM_SOURCES})
 list(REMOVE_ITEM TANKORA_LIBRARY_SOURCES ${TANKORA_ENTRY_SOURCES})
 
@@ -38,4 +39,14 @@ set_target_properties(Tankora PROPERTIES PREFIX "" OUTPUT_NAME Tankora SUFFIX ".
 # The loader needs no export: DllMain is the entry point, not an export, and nothing
 # of the plug-in or the runtimes linked in is exported.
 target_link_options(Tankora PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--exclude-all-symbols)
-tankora_warnings(Tankora)
+# Parts of the static C++ runtime left out (runtime_size.cpp): the demangler and the
+# runtime's errors that carry a text.
+set(TANKORA_RUNTIME_WRAPPED __cxa_demangle
+  _ZSt17__throw_bad_allocv _ZSt28__throw_bad_array_new_lengthv _ZSt16__throw_bad_castv _ZSt18__throw_bad_typeidv
+  _ZSt21__throw_bad_exceptionv _ZSt19__throw_logic_errorPKc _ZSt19__throw_range_errorPKc
+  _ZSt20__throw_domain_errorPKc _ZSt20__throw_length_errorPKc _ZSt20__throw_out_of_rangePKc
+  _ZSt21__throw_runtime_errorPKc _ZSt22__throw_overflow_errorPKc _ZSt23__throw_underflow_errorPKc
+  _ZSt24__throw_invalid_argumentPKc _ZSt24__throw_out_of_range_fmtPKcz)
+foreach(symbol ${TANKORA_RUNTIME_WRAPPED})
+  target_link_options(Tankora PRIVATE "LINKER:--wrap=${symbol}")
+endforeach()
