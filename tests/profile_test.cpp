@@ -155,6 +155,35 @@ TEST_F(ProfileFile, SectionsAndKeysAreFoundAsWindowsFindsThem) {
   }
 }
 
+// A load reads each section in one go; every key must read as its own call reads it.
+TEST_F(ProfileFile, ASectionReadInOneGoFindsWhatEachKeysOwnReadFinds) {
+  const std::string sixtyFour(64, 'x');
+  const std::string files[] = {
+      "k0=1\r\n[GENERAL]\r\nk1\r\nk1=5\r\nk2=1\r\nk2=2\r\n  [BAR] ; note\r\nk3=3\r\n[general]\r\nk5=5\r\n"
+      "k2=9\r\n[X]y]\r\nk6=6\r\n;k7=7\r\n  K8  =  \"8\"  \r\n",
+      std::string("[GENERAL]\r\nk1=a \0b\r\nk2 \0x=2\r\nk3=\"") + sixtyFour + "\"\r\nk4='" + sixtyFour.substr(2) +
+          "'\r\nk5=0x1F;\r\nk6=\r\n",
+      ProfileEncodeUtf16("[GENERAL]\r\nk1=\u00e9t\u00e9\r\nk2=\u221e5\r\nk3=\"12\"\r\n", ProfileEncoding::Utf16Le),
+      "\xEF\xBB\xBF[GENERAL]\r\nk1=1\r\n[BAR]\r\nk1=2\r\n",
+  };
+  const char* sections[] = {"GENERAL", "general", "BAR", "X", "MISSING"};
+  const char* keys[] = {"k0", "k1", "K2", "k3", "k4", "k5", "k6", "k7", "k8", " k8 ", ""};
+  for (const std::string& file : files) {
+    Put(file);
+    for (const char* section : sections) {
+      const ProfileSection read = ProfileReadSection(path.c_str(), section);
+      for (const char* key : keys) {
+        EXPECT_EQ(ProfileSectionInt(read, key, -777), ProfileReadInt(path.c_str(), section, key, -777))
+            << section << "/" << key << " in " << file;
+        EXPECT_EQ(ProfileSectionString(read, key, "fallback"), ProfileReadString(path.c_str(), section, key, "fallback"))
+            << section << "/" << key << " in " << file;
+      }
+    }
+  }
+  fs::remove(path);
+  EXPECT_TRUE(ProfileReadSection(path.c_str(), "GENERAL").entries.empty()) << "a missing file has no keys";
+}
+
 TEST_F(ProfileFile, EveryLineEndingReadsTheSame) {
   const char* files[] = {
       "[GENERAL]\na=1\nb=2\n",
