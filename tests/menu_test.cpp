@@ -218,6 +218,23 @@ std::string SixDecimalsOf(float value) {
   return text;
 }
 
+// A page frame must not allocate: a value text of at most 15 bytes stays inside its
+// std::string, whatever a hand-edited file put into the setting.
+TEST(MenuValueText, EveryTextFitsWithoutTheHeap) {
+  const MenuKind kinds[] = {MenuKind::Plain,  MenuKind::Bool,  MenuKind::FunctionKey,   MenuKind::Blips,
+                            MenuKind::E12,    MenuKind::Minutes, MenuKind::Price,       MenuKind::RefuelTrigger,
+                            MenuKind::TenSeconds, MenuKind::Nothing};
+  const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -13, -12, -1, 0, 1, 12, 23, 24, 25, INT32_MAX};
+  ResetSettings();
+  for (const MenuKind kind : kinds) {
+    for (const int32_t value : values) {
+      Config.barX = value;
+      const MenuItem item = {"row", kind, &Settings::barX, 0, 1, 1, 0};
+      EXPECT_LE(ItemValueText(item).size(), 15u) << "kind " << static_cast<int>(kind) << ", value " << value;
+    }
+  }
+}
+
 TEST(MenuValueText, E12TextsHideTheSinglePrecisionNoiseOverTheMenusRange) {
   for (int32_t n = -12; n <= 24; ++n) {
     EXPECT_EQ(FormatE12Text(n), ExpectedE12Text(n)) << "index " << n;
