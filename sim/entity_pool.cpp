@@ -30,8 +30,14 @@ static_assert(sizeof(PoolItemLayout) == PoolItemSize);
 static_assert(offsetof(PoolItemLayout, objectAddress) == 8);
 
 // The builds the model knows, with the public record's offsets (fuel level, top gear,
-// RPM, throttle): the trainer MAFINS/MenyooSP (Solution/source/Scripting/GTAvehicle.cpp)
-// by build, which citizenfx/fivem's constants confirm at 1103 and 1290.
+// RPM, throttle): up to 1604 the trainer MAFINS/MenyooSP
+// (Solution/source/Scripting/GTAvehicle.cpp) by build, which citizenfx/fivem's
+// constants confirm at 1103 and 1290; from 3095 the field comments of the newer
+// edition's .NET host fork (Chiheb-Bacha/ScriptHookVDotNetEnhanced,
+// source/core/NativeMemory.cs) and the top gear of Yimura/GTAV-Classes ("Fixed
+// CVehicle for 3095").
+constexpr VehicleFieldOffsets From3095 = {0x844, 0x886, 0x8C8, 0x8D8};
+constexpr const char* From3095Source = "SHVDN Enhanced fork, GTAV-Classes";
 const std::vector<ModelBuild> Builds = {
     {2, "1.0.350.1", {0x758, 0x796, 0x7C4, 0x7D4}, "Menyoo"},
     {4, "1.0.372.2", {0x768, 0x7A6, 0x7D4, 0x7E4}, "Menyoo"},
@@ -42,9 +48,16 @@ const std::vector<ModelBuild> Builds = {
     {36, "1.0.1180.2", {0x7D4, 0x816, 0x844, 0x854}, "Menyoo"},
     {38, "1.0.1290.1", {0x7F4, 0x836, 0x864, 0x874}, "Menyoo, CitizenFX"},
     {46, "1.0.1604.0", {0x834, 0x876, 0x8B4, 0x8C4}, "Menyoo"},
-    // A recent build, numbered as the host headers that count 2215 and 2245 do; the
-    // plug-in's table has no row for it, so only the code's instructions name its fields.
-    {85, "1.0.3095.0", {0x85C, 0x89E, 0x8E0, 0x8F0}, "the model's own"},
+    {85, "1.0.3095.0", From3095, From3095Source},
+    {87, "1.0.3258.0", From3095, From3095Source},
+    {92, "1.0.3407.0", From3095, From3095Source},
+    {95, "1.0.3504.0", From3095, From3095Source},
+    {99, "1.0.3717.0", From3095, From3095Source},
+    // The number the .NET script host gives 3788 (its GameVersion.cs); the new pool
+    // instruction from here on ("memory scan failures in b3788").
+    {102, "1.0.3788.0", From3095, From3095Source},
+    // The newer PC edition: its own instructions, the same layout (the fork's comments).
+    {1001, "1.0.811.8 E", From3095, "SHVDN Enhanced fork"},
 };
 constexpr bool OffsetsFit(const VehicleFieldOffsets& o) {
   if (o.fuelLevel + 4 > ObjectSize || o.tankFlag + 1 > ObjectSize || o.engineFactorA + 4 > ObjectSize ||
@@ -94,6 +107,16 @@ const std::array<uint8_t, ImageSize>& ImageFiller() {
 
 const std::vector<ModelBuild>& ModelBuilds() { return Builds; }
 
+PoolForm PoolFormFor(int32_t gameVersion) {
+  if (gameVersion >= FirstNewerVersion) return PoolForm::Scrambled;
+  return gameVersion >= First3788Version ? PoolForm::From3788 : PoolForm::Original;
+}
+
+uint64_t EntityPool::PoolVariableValue() const {
+  const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(header_.get()));
+  return PoolFormFor(gameVersion_) == PoolForm::Scrambled ? address ^ PoolScrambleBits : address;
+}
+
 const ModelBuild& ModelBuildFor(int32_t gameVersion) {
   const ModelBuild* found = &Builds.front();
   for (const ModelBuild& b : Builds)
@@ -110,6 +133,7 @@ const char* FieldSequenceName(FieldSequence sequence) {
 
 EntityPool::EntityPool(int32_t gameVersion, const GameCode& code)
     : offsets_(OffsetsForBuild(gameVersion)),
+      gameVersion_(gameVersion),
       image_(new uint8_t[ImageSize]),
       header_(new uint8_t[sizeof(PoolHeaderLayout)]()),
       items_(new uint8_t[PoolCapacity * PoolItemSize]()),
@@ -118,14 +142,14 @@ EntityPool::EntityPool(int32_t gameVersion, const GameCode& code)
   if (!OffsetsFit(offsets_)) throw std::logic_error("a modelled build's fields do not fit the object");
   std::memcpy(image_.get(), ImageFiller().data(), ImageSize);
   variableOffset_ = 0xA000;
-  PutU64(image_.get() + variableOffset_, reinterpret_cast<uintptr_t>(header_.get()));
+  PutU64(image_.get() + variableOffset_, PoolVariableValue());
 
   // Decoys: the first instruction alone, then the whole sequence but its last byte.
   const uint8_t firstInstruction[] = {0x4C, 0x8B, 0x0D, 0x10, 0x20, 0x30, 0x40, 0x90};
   Put(image_.get() + 0x0800, firstInstruction, sizeof firstInstruction);
   PutPattern(image_.get(), 0x1000, 0x1234);
   image_[0x1000 + 13] = 0x09;
-  if (code.entityPool) {
+  if (code.entityPool && PoolFormFor(gameVersion) == PoolForm::Original) {
     // A partial match that fails on the byte where the real sequence begins.
     const size_t partial = 0x2000;
     const uint8_t lead[] = {0x4C, 0x8B, 0x0D, 0x55, 0x66, 0x77, 0x11, 0x44, 0x8B};
@@ -147,25 +171,51 @@ EntityPool::EntityPool(int32_t gameVersion, const GameCode& code)
   for (size_t i = 0; i < PoolCapacity; ++i) flags_[i] = static_cast<int8_t>(0x80);
 }
 
-// The field block: int3 filler, then per sequence its decoy and the sequence itself.
+// The field block: int3 filler, then per sequence its decoy and the sequence itself,
+// and from 3788 the pool's instruction of that build.
 void EntityPool::PutFieldCode(const GameCode& code) {
   const uint32_t fuel = static_cast<uint32_t>(offsets_.fuelLevel);
   const uint32_t gears = static_cast<uint32_t>(offsets_.tankFlag - 6);
   const uint32_t rpm = static_cast<uint32_t>(offsets_.engineFactorA);
   const uint32_t displacements[FieldSequenceCount] = {
       code.displacement[0].value_or(fuel), code.displacement[1].value_or(gears), code.displacement[2].value_or(rpm)};
-  const std::array<SequenceBytes, FieldSequenceCount> sequences = {{
-      // je +0x26; xorps xmm1, xmm1; comiss xmm1, [rbx + d]; jae +0x1A; movss xmm0, [rbx + d - 0x10]
-      {{0x74, 0x26, 0x0F, 0x57, 0xC9, 0x0F, 0x2F, 0x8B, 0, 0, 0, 0, 0x73, 0x1A, 0xF3, 0x0F, 0x10, 0x83, 0, 0, 0, 0},
-       8,
-       {0x74, 0x26, 0x0F, 0x57, 0xC9, 0x0F, 0x2F, 0x8B, 0x11, 0x22, 0x00, 0x00}},
-      // lea rcx, [rdi + d]; mov r8, rbx; movss [rsp + 0x30], xmm7
-      {{0x48, 0x8D, 0x8F, 0, 0, 0, 0, 0x4C, 0x8B, 0xC3, 0xF3, 0x0F, 0x11, 0x7C, 0x24, 0x30},
-       3,
-       {0x48, 0x8D, 0x8F, 0x40, 0x00, 0x00, 0x00, 0x4C, 0x8B}},
-      // jbe +3; movaps xmm6, xmm0; movss xmm10, [rbx + d]
-      {{0x76, 0x03, 0x0F, 0x28, 0xF0, 0xF3, 0x44, 0x0F, 0x10, 0x93, 0, 0, 0, 0}, 10, {0x76, 0x03, 0x0F, 0x28, 0xF0}},
-  }};
+  const PoolForm form = PoolFormFor(gameVersion_);
+  std::array<SequenceBytes, FieldSequenceCount> sequences;
+  if (form == PoolForm::Scrambled) {
+    sequences = {{
+        // cmp ax, 3; je +0x10; movss xmm0, [rsi + d]; xorps xmm1, xmm1
+        {{0x66, 0x83, 0xF8, 0x03, 0x74, 0x10, 0xF3, 0x0F, 0x10, 0x86, 0, 0, 0, 0, 0x0F, 0x57, 0xC9},
+         10,
+         {0x66, 0x83, 0xF8, 0x03, 0x74, 0x10, 0xF3, 0x0F}},
+        // test edi, edi; setne r8b; mov rcx, rsi; add rcx, d
+        {{0x85, 0xFF, 0x41, 0x0F, 0x95, 0xC0, 0x48, 0x89, 0xF1, 0x48, 0x81, 0xC1, 0, 0, 0, 0}, 12, {0x85, 0xFF, 0x41, 0x0F}},
+        // movss xmm9, [r15 + d]; mov rcx, r15
+        {{0xF3, 0x45, 0x0F, 0x10, 0x8F, 0, 0, 0, 0, 0x4C, 0x89, 0xF9}, 5, {0xF3, 0x45, 0x0F, 0x10, 0x8E}},
+    }};
+  } else {
+    // From 3095 the gears are found through the engine block, 0x24 bytes into the .NET
+    // script host's sequence (mov rsi, r9; mov rdi, rcx; ...; je; then the block's lea).
+    SequenceBytes gearsBytes =
+        gameVersion_ >= FirstTankHealthVersion
+            ? SequenceBytes{{0x49, 0x8B, 0xF1, 0x48, 0x8B, 0xF9, 0x0F, 0x57, 0xC0, 0x0F, 0x28, 0xF9, 0x0F, 0x28, 0xF2, 0x74,
+                             0x4C, 0x48, 0x8B, 0x05, 0x10, 0x20, 0x30, 0x00, 0x48, 0x85, 0xC0, 0x74, 0x10, 0x0F, 0x28,
+                             0xC7, 0x48, 0x8D, 0x8F, 0x90, 0, 0, 0, 0},
+                            0x24,
+                            {0x49, 0x8B, 0xF1, 0x48, 0x8B, 0xF9, 0x0F, 0x57, 0xC0, 0x0F}}
+            // lea rcx, [rdi + d]; mov r8, rbx; movss [rsp + 0x30], xmm7
+            : SequenceBytes{{0x48, 0x8D, 0x8F, 0, 0, 0, 0, 0x4C, 0x8B, 0xC3, 0xF3, 0x0F, 0x11, 0x7C, 0x24, 0x30},
+                            3,
+                            {0x48, 0x8D, 0x8F, 0x40, 0x00, 0x00, 0x00, 0x4C, 0x8B}};
+    sequences = {{
+        // je +0x26; xorps xmm1, xmm1; comiss xmm1, [rbx + d]; jae +0x1A; movss xmm0, [rbx + d - 0x10]
+        {{0x74, 0x26, 0x0F, 0x57, 0xC9, 0x0F, 0x2F, 0x8B, 0, 0, 0, 0, 0x73, 0x1A, 0xF3, 0x0F, 0x10, 0x83, 0, 0, 0, 0},
+         8,
+         {0x74, 0x26, 0x0F, 0x57, 0xC9, 0x0F, 0x2F, 0x8B, 0x11, 0x22, 0x00, 0x00}},
+        gearsBytes,
+        // jbe +3; movaps xmm6, xmm0; movss xmm10, [rbx + d]
+        {{0x76, 0x03, 0x0F, 0x28, 0xF0, 0xF3, 0x44, 0x0F, 0x10, 0x93, 0, 0, 0, 0}, 10, {0x76, 0x03, 0x0F, 0x28, 0xF0}},
+    }};
+  }
   uint8_t* block = image_.get() + FieldCodeAt;
   std::memset(block, 0xCC, FieldCodeSize);
   size_t at = 0x10;
@@ -174,7 +224,7 @@ void EntityPool::PutFieldCode(const GameCode& code) {
     if (!code.present[i]) continue;
     std::vector<uint8_t> bytes = sequences[i].bytes;
     std::memcpy(bytes.data() + sequences[i].displacementAt, &displacements[i], sizeof displacements[i]);
-    if (i == static_cast<size_t>(FieldSequence::Fuel)) {
+    if (i == static_cast<size_t>(FieldSequence::Fuel) && form != PoolForm::Scrambled) {
       const uint32_t second = displacements[i] - 0x10;
       std::memcpy(bytes.data() + 18, &second, sizeof second);
     }
@@ -183,6 +233,23 @@ void EntityPool::PutFieldCode(const GameCode& code) {
     sequenceOffsets_[i] = FieldCodeAt + at;
     Put(block + at, bytes.data(), bytes.size());
     at += bytes.size() + 0x10;
+  }
+  pool3788InBlock_ = 0;
+  if (form == PoolForm::From3788 && code.entityPool) {
+    // A decoy (the first instruction and a compare that is not the pool's), then mov
+    // r8, [rip + d]; cmp edx, [r8 + 0x10]; jge +0x0A; mov rax, [r8 + 8].
+    const uint8_t decoy[] = {0x4C, 0x8B, 0x05, 0x01, 0x02, 0x03, 0x04, 0x41, 0x3B, 0x51};
+    Put(block + at, decoy, sizeof decoy);
+    at += sizeof decoy;
+    const uint8_t instruction[] = {0x4C, 0x8B, 0x05, 0, 0, 0, 0, 0x41, 0x3B, 0x50, 0x10, 0x7D, 0x0A, 0x49, 0x8B, 0x40, 0x08};
+    Put(block + at, instruction, sizeof instruction);
+    pool3788InBlock_ = at;
+    patternOffset_ = 0;
+    const size_t inImage = FieldCodeAt + at;
+    const auto displacement =
+        static_cast<int32_t>(static_cast<int64_t>(variableOffset_) - static_cast<int64_t>(inImage + 7));
+    Put(block + at + 3, &displacement, sizeof displacement);
+    at += sizeof instruction;
   }
   if (at > FieldCodeSize) throw std::logic_error("the field code does not fit its block");
 }
@@ -196,6 +263,10 @@ int32_t EntityPool::Allocate() {
     flags_[i] = static_cast<int8_t>(generation);
     if (!used) objects_[i].reset(new uint8_t[ObjectSize]);
     std::memset(objects_[i].get(), 0, ObjectSize);
+    if (gameVersion_ >= FirstTankHealthVersion) {
+      const float health = TankHealthAtSpawn;
+      Put(objects_[i].get() + offsets_.fuelLevel - TankHealthBelowFuel, &health, sizeof health);
+    }
     PoolItemLayout item{static_cast<uint64_t>(i), reinterpret_cast<uintptr_t>(objects_[i].get()), 0};
     Put(items_.get() + i * PoolItemSize, &item, sizeof item);
     return static_cast<int32_t>(i << 8 | generation);

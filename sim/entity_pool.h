@@ -36,7 +36,9 @@ const std::vector<ModelBuild>& ModelBuilds();
 const ModelBuild& ModelBuildFor(int32_t gameVersion);
 VehicleFieldOffsets OffsetsForBuild(int32_t gameVersion);
 
-// The three instruction sequences the plug-in scans for.
+// The three field instruction sequences the plug-in scans for; each build's image
+// holds its edition's and era's forms of them (from 3095 the gears sequence is the
+// engine block's, and the newer edition has its own three).
 enum class FieldSequence : size_t { Fuel = 0, Gears = 1, Rpm = 2 };
 inline constexpr size_t FieldSequenceCount = 3;
 const char* FieldSequenceName(FieldSequence sequence);
@@ -48,6 +50,21 @@ struct GameCode {
   std::array<bool, FieldSequenceCount> present = {true, true, true};
   std::array<std::optional<uint32_t>, FieldSequenceCount> displacement = {};
 };
+
+// How the game's image reaches the pool: up to 1.0.3717 the original instruction, from
+// 1.0.3788 (host number 102) its successor, in the newer edition (from 1001) neither,
+// and the variable holds the pool's address scrambled.
+enum class PoolForm : uint8_t { Original, From3788, Scrambled };
+PoolForm PoolFormFor(int32_t gameVersion);
+inline constexpr int32_t First3788Version = 102;
+inline constexpr int32_t FirstNewerVersion = 1001;
+// What the newer edition's variable holds: the pool's address with these bits flipped.
+inline constexpr uint64_t PoolScrambleBits = 0x5A3C96E1F00F4B2Dull;
+// The float the game keeps 0x10 below the fuel level from 3095 on: the petrol tank's
+// health, 1000.0 at spawn (Yimura/GTAV-Classes, "Fixed CVehicle for 3095").
+inline constexpr int32_t FirstTankHealthVersion = 85;
+inline constexpr size_t TankHealthBelowFuel = 0x10;
+inline constexpr float TankHealthAtSpawn = 1000.0f;
 
 inline constexpr size_t ObjectSize = 0x2400;  // bytes per entity object: every field offset the plug-in accepts fits
 inline constexpr size_t PoolCapacity = 128;   // slots
@@ -89,6 +106,10 @@ class EntityPool {
   // points at.
   size_t PatternOffset() const { return patternOffset_; }
   size_t VariableOffset() const { return variableOffset_; }
+  // Where the 1.0.3788 pool instruction starts in the field code block (0 without it).
+  size_t Pool3788InBlock() const { return pool3788InBlock_; }
+  // What the pool variable holds: the pool's address, scrambled in the newer edition.
+  uint64_t PoolVariableValue() const;
   // Where each real field sequence starts in the image (0 without it).
   size_t SequenceOffset(FieldSequence sequence) const { return sequenceOffsets_[static_cast<size_t>(sequence)]; }
   // The image's field-code bytes (FieldCodeSize of them, at FieldCodeAt).
@@ -101,12 +122,14 @@ class EntityPool {
   void PutFieldCode(const GameCode& code);
 
   VehicleFieldOffsets offsets_;
+  int32_t gameVersion_ = 0;
   std::unique_ptr<uint8_t[]> image_;
   std::unique_ptr<uint8_t[]> header_;
   std::unique_ptr<uint8_t[]> items_;
   std::unique_ptr<int8_t[]> flags_;
   std::vector<std::unique_ptr<uint8_t[]>> objects_;  // one per slot, made on first use
   size_t patternOffset_ = 0;
+  size_t pool3788InBlock_ = 0;
   size_t variableOffset_ = 0;
   std::array<size_t, FieldSequenceCount> sequenceOffsets_ = {};
 };

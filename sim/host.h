@@ -51,6 +51,10 @@ class Host {
   uint32_t TickCount();
   const uint8_t* ModuleBase() const { return world_->pool.ImageBase(); }
   size_t ModuleSize() const { return world_->pool.ImageSizeBytes(); }
+  // The host's getScriptHandleBaseAddress: whether this host has it, and its answer,
+  // the object of a live entity or null.
+  bool HasEntityLookup() const { return scenario_.hostEntityLookup; }
+  uint8_t* EntityAddress(int32_t handle) { return world_->pool.Object(handle); }
   std::string ModuleFilePath(ModuleHandle module);
 
   // Driving the run.
@@ -248,5 +252,8 @@ class Host {
 
 // The host the plug-in's calls go to; one at a time.
 extern Host* ActiveHost;
+// The host's getScriptHandleBaseAddress as the plug-in calls it (the platform's export
+// file): the running host's EntityAddress.
+uint8_t* HostEntityAddress(int32_t handle);
 
 }  // namespace sim

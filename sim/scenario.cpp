@@ -346,7 +346,7 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
       {"pluginFile", Kind::Text, false},
       {"ini", Kind::Text, false},         {"player", Kind::Object, false},   {"vehicles", Kind::Array, false},
       {"iniEncoding", Kind::Text, false}, {"iniReadOnly", Kind::Bool, false},
-      {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"gameCode", Kind::Object, false},
+      {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"hostEntityLookup", Kind::Bool, false}, {"gameCode", Kind::Object, false},
       {"steps", Kind::Array, false},     {"roadNodes", Kind::Number, false},
   };
   CheckFields(doc, top, source);
@@ -408,6 +408,7 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
   }
   if (doc.contains("roadFactor")) s.roadFactor = doc["roadFactor"].get<float>();
   if (doc.contains("entityPool")) s.gameCode.entityPool = doc["entityPool"].get<bool>();
+  if (doc.contains("hostEntityLookup")) s.hostEntityLookup = doc["hostEntityLookup"].get<bool>();
   if (doc.contains("gameCode")) {
     const json& code = doc["gameCode"];
     const std::string where = source + ": gameCode";
@@ -612,7 +613,7 @@ const char* ScenarioHelpText() {
         "  player       {\"pos\": [x,y,z], \"heading\": deg, \"model\": \"0x0D7114C9\",\n"
         "                \"cash\": [5000, 5000, 5000], \"control\": true}\n"
         "  vehicles     [{\"name\": text (required), \"class\": 0, \"pos\": [0,0,0], \"heading\": 0,\n"
-        "                 \"fuelLevel\": 65.0, \"tankFlag\": 0, \"engineA\": 0.25, \"engineB\": 1.0,\n"
+        "                 \"fuelLevel\": 65.0, \"tankFlag\": 6, \"engineA\": 0.25, \"engineB\": 1.0,\n"
         "                 \"engine\": false, \"tankFraction\": 0 to 1, \"kind\": \"police\" or \"trailer\"}]\n"
         "               tankFraction: the share the tank starts at when Tankora sets it up (when the\n"
         "               player first sits in it or walks up to it with the jerry can), instead of its\n"

@@ -27,7 +27,7 @@ struct VehicleSpec {
   float pos[3] = {0, 0, 0};
   float heading = 0.0f;
   float fuelLevel = 65.0f;  // litres, the game's own level
-  uint8_t tankFlag = 0;
+  uint8_t tankFlag = 6;  // the top gear; 1 with a fuel level of 0: an electric vehicle
   float engineA = 0.25f;
   float engineB = 1.0f;
   bool engine = false;
@@ -61,6 +61,7 @@ struct Scenario {
   // 0: everywhere.
   float roadNodesRadius = 0.0f;
   GameCode gameCode;  // what the game's image holds
+  bool hostEntityLookup = true;  // the host exports getScriptHandleBaseAddress
   std::vector<nlohmann::json> steps;  // validated, one verb each
 };
 

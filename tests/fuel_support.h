@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/entry.h"
+#include "game/vehicle_memory.h"
 #include "platform/host.h"
 #include "sim/sim.h"
 
@@ -68,6 +69,9 @@ inline void ProbeScript() {
 inline bool ProbeEntry(ModuleHandle module, uint32_t reason) {
   if (reason == ReasonProcessAttach) {
     PluginModule = module;
+    // The plug-in scans at its script's start; the probe scans here, so that a test
+    // sees what the scan found before the first frame.
+    LocateEntityPool();
     scriptRegister(module, ProbeScript);
   }
   if (reason == ReasonProcessDetach) scriptUnregister(module);

@@ -38,10 +38,10 @@ TEST(TankSetUp, StateAndCapacityFromTheGameLevelAndTankFlag) {
     int32_t state;
     float capacity;
   } cases[] = {
-      {70.0f, 0, 1, 70.0f},   // the game's level is the capacity
+      {70.0f, 6, 1, 70.0f},   // the game's level is the capacity
       {70.0f, 1, 1, 70.0f},   // the flag matters only without a level
-      {0.0f, 1, 2, 4.25f},    // special tank
-      {0.0f, 0, 1, 64.25f},   // default capacity
+      {0.0f, 1, 2, 4.25f},    // special tank (an electric vehicle: no level, one gear)
+      {0.0f, 6, 1, 64.25f},   // default capacity (an empty tank)
       {0.0f, 2, 1, 64.25f},   // only a flag of exactly 1 is special
   };
   for (const auto& c : cases) {
@@ -88,15 +88,15 @@ struct ReadCase {
 
 TEST(TankRead, GameLevelCountsOnlyForCapacitiesFromTheGame) {
   const ReadCase cases[] = {
-      {"a fall is taken over", 60.0f, 0, 18.0f, 0.4f, 0, 0.3f},
-      {"a fall is taken over with repair", 60.0f, 0, 18.0f, 0.4f, 1, 0.3f},
-      {"a rise is ignored without repair", 60.0f, 0, 30.0f, 0.4f, 0, 0.4f},
-      {"a rise is a refuel with repair", 60.0f, 0, 30.0f, 0.4f, 1, 0.5f},
-      {"above the capacity stays above 1", 60.0f, 0, 90.0f, 0.4f, 1, 1.5f},
-      {"default capacity keeps the fraction", 0.0f, 0, 64.25f, 0.4f, 1, 0.4f},
-      {"default capacity ignores a fall", 0.0f, 0, 6.0f, 0.4f, 0, 0.4f},
+      {"a fall is taken over", 60.0f, 6, 18.0f, 0.4f, 0, 0.3f},
+      {"a fall is taken over with repair", 60.0f, 6, 18.0f, 0.4f, 1, 0.3f},
+      {"a rise is ignored without repair", 60.0f, 6, 30.0f, 0.4f, 0, 0.4f},
+      {"a rise is a refuel with repair", 60.0f, 6, 30.0f, 0.4f, 1, 0.5f},
+      {"above the capacity stays above 1", 60.0f, 6, 90.0f, 0.4f, 1, 1.5f},
+      {"default capacity keeps the fraction", 0.0f, 6, 64.25f, 0.4f, 1, 0.4f},
+      {"default capacity ignores a fall", 0.0f, 6, 6.0f, 0.4f, 0, 0.4f},
       {"special tank keeps the fraction", 0.0f, 1, 4.25f, 0.4f, 1, 0.4f},
-      {"a lost capacity keeps the fraction", 60.0f, 0, 30.0f, 0.4f, 1, 0.4f, true},
+      {"a lost capacity keeps the fraction", 60.0f, 6, 30.0f, 0.4f, 1, 0.4f, true},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);

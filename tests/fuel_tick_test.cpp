@@ -156,20 +156,20 @@ TEST(SharedFraction, PublishedWhileSharingIsOnAndRemovedOtherwise) {
 
 TEST(UnknownBuild, TheModelRunsOnDecoratorsAtTheRestConsumption) {
   sim::Sim s(CarScenario({{"fuelLevel", 70.0}, {"engineA", 1.0}, {"engineB", 1.0}}, {{{"wait", 100}}},
-                         {{"entityPool", false}, {"ini", "[GENERAL]\r\nfuelTime=-3\r\n"}}));
+                         {{"entityPool", false}, {"hostEntityLookup", false}, {"ini", "[GENERAL]\r\nfuelTime=-3\r\n"}}));
   ASSERT_TRUE(s.Run()) << *s.Error();
   EXPECT_EQ(FloatDecor(s, "car", "CC_fInfluenceShouting"), 64.25f);
   EXPECT_NEAR(MeasureConsumption(s, 2000), 0.05f, 0.0005f);
   EXPECT_EQ(s.GameFuelLevel("car"), 70.0f) << "nothing reaches the vehicle's memory";
 }
 
-// Without the entity pool an empty tank keeps driving; the player hears of it once, at
+// Without the entity pool (and the host's lookup) an empty tank keeps driving; the player hears of it once, at
 // the first fuel tick, in a slot that the empty-tank note does not take over.
 TEST(UnknownBuild, ThePlayerIsToldOnceAtTheFirstFuelTick) {
   for (bool isPoolFound : {true, false}) {
     SCOPED_TRACE(isPoolFound);
     sim::Sim s(CarScenario({{"fuelLevel", 60.0}, {"engineA", 1.0}, {"engineB", 1.0}}, {{{"wait", 100}}},
-                           {{"entityPool", isPoolFound}}));
+                           {{"entityPool", isPoolFound}, {"hostEntityLookup", false}}));
     ASSERT_TRUE(s.Run()) << *s.Error();
     SetTank(s, 0.0101f);
     s.RunFor(3000);

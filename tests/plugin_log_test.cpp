@@ -50,22 +50,25 @@ TEST(PluginLog, ANormalLoad) {
   const std::string ini = s.SettingsPath().string();
   const std::vector<std::string> expected = {
       "Tankora v1.0",
-      "Game version: 85 (after 1.0.2189: the host's headers number these builds differently)",
-      "Entity pool: found at +0x2009",
-      "Fuel level: 0x85C (code; the table has no row for this build)",
-      "Top gear: 0x89E (code; the table has no row for this build)",
-      "RPM: 0x8E0 (code; the table has no row for this build)",
-      "Throttle: 0x8F0 (code; the table has no row for this build)",
+      "Game version: 85 (1.0.3095.0, original PC edition)",
+      "Public record: covers this build",
+      "Entity lookup: Script Hook V's getScriptHandleBaseAddress",
+      "Entity pool: found at +0x2009 (pool instruction)",
+      "Fuel level: 0x844 (code and table agree; the code's fuel instruction)",
+      "Top gear: 0x886 (code and table agree; the code's engine instruction)",
+      "RPM: 0x8C8 (code and table agree; the code's RPM instruction)",
+      "Throttle: 0x8D8 (code and table agree; the code's RPM instruction)",
       "Safe mode: off",
       "Settings file: " + ini,
       "Settings file read: yes",
       "Stations loaded: 2",
-      "First vehicle values: plausible (65 L, top gear 0, RPM 0.25, throttle 1)",
+      "First vehicle values: plausible (65 L, top gear 6, RPM 0.25, throttle 1)",
   };
   EXPECT_EQ(LogLines(s), expected);
 }
 
-// The lines that tell where the fields came from and why safe mode began.
+// The lines that tell the build, the lookup, where the fields came from and why safe
+// mode began.
 TEST(PluginLog, FallbackAndSafeModeSayWhy) {
   const struct {
     const char* name;
@@ -74,28 +77,60 @@ TEST(PluginLog, FallbackAndSafeModeSayWhy) {
     std::vector<std::string> lines;  // each must be in the log
   } cases[] = {
       {"a build in the table", {{"gameVersion", 46}}, {},
-       {"Game version: 46 (1.0.1604.0)", "Fuel level: 0x834 (code and table agree)", "Safe mode: off"}},
+       {"Game version: 46 (1.0.1604.0, original PC edition)", "Public record: covers this build",
+        "Fuel level: 0x834 (code and table agree; the code's fuel instruction)",
+        "Top gear: 0x876 (code and table agree; the code's gears instruction)", "Safe mode: off"}},
+      {"a build the record covers in part", {{"gameVersion", 83}}, {},
+       {"Game version: 83 (1.0.2944.0, original PC edition)",
+        "Public record: covers this build in part; the game's code gives the other fields",
+        "Top gear: 0x876 (code; the code's gears instruction; the table has none for this build)"}},
+      {"a build the record does not cover", {{"gameVersion", 84}}, {},
+       {"Game version: 84 (1.0.3028.0, original PC edition)",
+        "Public record: does not cover this build; the game's code alone gives the fields"}},
+      {"3788, named differently by the header's copies", {{"gameVersion", 102}}, {},
+       {"Game version: 102 (original PC edition; the copies of Script Hook V's header name this number "
+        "differently: 1.0.3788.0 by one of them, uncertain)",
+        "Entity pool: found at +0x30B1 (pool instruction of 1.0.3788)", "Safe mode: off"}},
+      {"the newer edition", {{"gameVersion", 1002}}, {},
+       {"Game version: 1002 (1.0.812.8, newer PC edition)", "Entity pool: not found",
+        "Fuel level: 0x844 (code and table agree; the code's newer edition's fuel instruction)", "Safe mode: off"}},
+      {"the newer edition without the host's lookup", {{"gameVersion", 1002}, {"hostEntityLookup", false}}, {},
+       {"Entity lookup: none (this Script Hook V has no getScriptHandleBaseAddress)",
+        "Safe mode: on, the newer PC edition's vehicles are reached only through Script Hook V's "
+        "getScriptHandleBaseAddress, which this Script Hook V lacks"}},
+      {"a host without the lookup", {{"gameVersion", 46}, {"hostEntityLookup", false}}, {},
+       {"Entity lookup: the game's entity pool (this Script Hook V has no getScriptHandleBaseAddress)",
+        "Safe mode: off"}},
       {"a missing sequence", {{"gameVersion", 46}, {"gameCode", {{"rpm", false}}}}, {},
        {"RPM: 0x8B4 (table; not found in the code)", "Throttle: 0x8C4 (table; not found in the code)",
         "Safe mode: off"}},
       {"code and table disagree", {{"gameVersion", 36}, {"gameCode", {{"gears", 0x900}}}}, {},
-       {"Game version: 36 (1.0.1180.2)", "Top gear: code 0x906, table 0x816: they disagree",
+       {"Game version: 36 (1.0.1180.2, original PC edition)", "Top gear: code 0x906, table 0x816: they disagree",
         "Safe mode: on, the code and the table disagree"}},
-      {"an unknown build without the sequences", {{"gameCode", {{"fuel", false}}}}, {},
-       {"Fuel level: unknown (not found in the code, no table row)",
+      {"a build without a row, without the sequences", {{"gameVersion", 84}, {"gameCode", {{"fuel", false}}}}, {},
+       {"Fuel level: unknown (not found in the code, none in the table)",
         "Safe mode: on, a vehicle field is known neither from the code nor from the table"}},
-      {"no entity pool", {{"entityPool", false}}, {},
-       {"Entity pool: not found", "Safe mode: on, the entity pool was not found"}},
+      {"offsets not laid out as the game's", {{"gameVersion", 84}, {"gameCode", {{"fuel", 4096}}}}, {},
+       {"Safe mode: on, the fields' offsets are not laid out as the game keeps them"}},
+      {"no entity pool", {{"entityPool", false}, {"hostEntityLookup", false}}, {},
+       {"Entity pool: not found",
+        "Safe mode: on, the entity pool was not found and Script Hook V has no getScriptHandleBaseAddress"}},
       {"implausible first values", {}, {{"engineA", 7.5}},
-       {"Safe mode: off", "First vehicle values: implausible (65 L, top gear 0, RPM 7.5, throttle 1)",
-        "Safe mode: on, the first values read are not the game's"}},
+       {"Safe mode: off", "First vehicle values: implausible (65 L, top gear 6, RPM 7.5, throttle 1)",
+        "Vehicle values: vehicle 1 of this load fails on RPM (65 L, top gear 6, RPM 7.5, throttle 1)",
+        "Safe mode: on, a vehicle's values are not the game's"}},
+      {"an integer read as a float", {}, {{"fuelLevel", 1e-40}, {"tankFlag", 0}},
+       {"Vehicle values: vehicle 1 of this load fails on fuel level, top gear (9.99995e-41 L, top gear 0, RPM 0.25, "
+        "throttle 1)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto s = Load(c.extra, c.car);
     const std::vector<std::string> lines = LogLines(*s);
+    std::string log;
+    for (const std::string& line : lines) log += "\n  " + line;
     for (const std::string& line : c.lines)
-      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "missing: " << line;
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "missing: " << line << "\nin:" << log;
   }
 }
 

@@ -80,7 +80,8 @@ TEST(SimMemory, ThePatternLeadsToThePool) {
 // A number between modelled builds takes the layout of the one below it.
 TEST(SimMemory, FieldOffsetsFollowTheGameBuild) {
   const std::pair<int32_t, size_t> builds[] = {{-5, 0x758}, {3, 0x758}, {25, 0x768}, {33, 0x7A8},
-                                               {49, 0x834}, {84, 0x834}, {85, 0x85C}, {200, 0x85C}};
+                                               {49, 0x834}, {84, 0x834}, {85, 0x844}, {102, 0x844},
+                                               {200, 0x844}, {1001, 0x844}, {1010, 0x844}};
   for (const auto& [build, fuelOffset] : builds) EXPECT_EQ(sim::OffsetsForBuild(build).fuelLevel, fuelOffset) << build;
 }
 

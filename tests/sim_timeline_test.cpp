@@ -52,11 +52,12 @@ TEST(SimTimeline, TellsWhenATankWasSetUpHiddenOrLeftAlone) {
                                "heli: no tank: class 15 (Helicopters)"});
 }
 
-// Without the entity pool the plug-in cannot write the game's level: the tank drains
+// Without the entity pool or the host's lookup the plug-in cannot write the game's level: the tank drains
 // while the game's level stays, and the fuel line shows both.
 TEST(SimTimeline, FuelLinesFollowTheTankAndShowAGameLevelThatDoesNot) {
   sim::Sim s(json{{"ini", "[GENERAL]\r\nfuelTime=-3\r\n"},
                   {"entityPool", false},
+                  {"hostEntityLookup", false},
                   {"vehicles", {{{"name", "car"}, {"fuelLevel", 30.0}, {"engineA", 1.0}, {"engineB", 1.0}}}},
                   {"steps", {{{"enter", "car"}}, {{"wait", 3100}}}}});
   ASSERT_TRUE(s.Run()) << *s.Error();

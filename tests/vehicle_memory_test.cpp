@@ -110,7 +110,7 @@ TEST(EntityPool, FoundInTheGameImageAndAbsentWithoutThePattern) {
     EXPECT_EQ(VehicleMemory.poolInstructionAt, pool.PatternOffset());
   }
   {
-    sim::Sim s = ProbeCar({{"entityPool", false}});
+    sim::Sim s = ProbeCar({{"entityPool", false}, {"hostEntityLookup", false}});
     EXPECT_EQ(entityPoolAddress, nullptr);
     const int32_t car = s.vehicle("car").handle;
     WriteVehicleFuelLevel(car, 1.0f);
@@ -161,56 +161,105 @@ TEST(VehicleFields, TheTableKeyedOnTheHostsNumber) {
   const struct {
     int32_t version;
     uint32_t fuelLevel;  // 0: no row
+    uint32_t topGear;    // 0: none in the row
     const char* build;   // null: no name
+    bool certain;
   } cases[] = {
-      {0, 0x758, "1.0.335.2"},    {3, 0x758, "1.0.350.1"},   {4, 0x768, "1.0.372.2"},  {27, 0x788, "1.0.877.1"},
-      {31, 0x7A8, "1.0.1011.1"},  {32, 0, "1.0.1032.1"},     {35, 0x7B8, "1.0.1103.2"}, {45, 0x7F4, "1.0.1493.1"},
-      {46, 0x834, "1.0.1604.0"},  {49, 0x834, "1.0.1604.1"}, {50, 0, "1.0.1737.0"},    {58, 0, "1.0.1868.4"},
-      {59, 0, "1.0.2060.0"},      {64, 0, "1.0.2189.0"},     {65, 0, nullptr},          {85, 0, nullptr},
-      {-1, 0, nullptr},
+      {0, 0x758, 0x796, "1.0.335.2", true},      {3, 0x758, 0x796, "1.0.350.1", true},
+      {4, 0x768, 0x7A6, "1.0.372.2", true},      {27, 0x788, 0x7C6, "1.0.877.1", true},
+      {31, 0x7A8, 0x7E6, "1.0.1011.1", true},    {32, 0, 0, "1.0.1032.1", true},
+      {35, 0x7B8, 0x7F6, "1.0.1103.2", true},    {45, 0x7F4, 0x836, "1.0.1493.1", true},
+      {46, 0x834, 0x876, "1.0.1604.0", true},    {49, 0x834, 0x876, "1.0.1604.1", true},
+      {50, 0x834, 0, "1.0.1737.0", true},        {58, 0x834, 0, "1.0.1868.4", true},
+      {59, 0x834, 0, "1.0.2060.0", true},        {64, 0x834, 0, "1.0.2189.0", true},
+      {65, 0x834, 0, "1.0.2215.0", true},        {76, 0x834, 0, "1.0.2628.2", true},
+      {78, 0x834, 0, "1.0.2699.0", true},        {79, 0x834, 0, "1.0.2699.16", true},
+      {83, 0x834, 0, "1.0.2944.0", true},        {84, 0, 0, "1.0.3028.0", true},
+      {85, 0x844, 0x886, "1.0.3095.0", true},    {87, 0x844, 0x886, "1.0.3258.0", true},
+      {92, 0x844, 0x886, "1.0.3407.0", true},    {95, 0x844, 0x886, "1.0.3504.0", true},
+      {99, 0x844, 0x886, "1.0.3717.0", true},    {100, 0x844, 0x886, "1.0.3725.0", false},
+      {102, 0x844, 0x886, "1.0.3788.0", false},  {103, 0, 0, nullptr, false},
+      {1000, 0, 0, nullptr, false},              {1001, 0x844, 0x886, "1.0.811.8", true},
+      {1004, 0x844, 0x886, "1.0.814.9", false},  {1006, 0x844, 0x886, "1.0.889.19", true},
+      {1010, 0x844, 0x886, "1.0.1013.33", false}, {1011, 0, 0, nullptr, false},
+      {-1, 0, 0, nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
     const VehicleFieldOffsets* row = OffsetsForVersion(c.version);
     EXPECT_EQ(row ? row->fuelLevel : 0u, c.fuelLevel);
-    const char* name = BuildNameForVersion(c.version);
-    EXPECT_EQ(name ? std::string(name) : "", c.build ? std::string(c.build) : "");
+    EXPECT_EQ(row ? row->tankFlag : 0u, c.topGear);
+    const BuildName name = BuildNameForVersion(c.version);
+    EXPECT_EQ(name.name ? std::string(name.name) : "", c.build ? std::string(c.build) : "");
+    EXPECT_EQ(name.certain, c.certain);
   }
 }
 
+// Through the host's lookup and through the pool walk alike.
 TEST(VehicleFields, NeutralForHandlesThatNameNoLiveObject) {
-  sim::Sim s = ProbeCar();
-  const int32_t car = s.vehicle("car").handle;
-  const int32_t index = car >> 8;
-  const int32_t generation = car & 0xFF;
-  ASSERT_LT(generation, 0x80);
-  ASSERT_EQ(ReadVehicleFuelLevel(car), 65.0f);
+  for (const bool hostLookup : {true, false}) {
+    SCOPED_TRACE(hostLookup ? "host lookup" : "pool walk");
+    sim::Sim s = ProbeCar({{"hostEntityLookup", hostLookup}});
+    const int32_t car = s.vehicle("car").handle;
+    const int32_t index = car >> 8;
+    const int32_t generation = car & 0xFF;
+    ASSERT_LT(generation, 0x80);
+    ASSERT_EQ(ReadVehicleFuelLevel(car), 65.0f);
+    EXPECT_EQ(VehicleMemory.lookup, hostLookup ? EntityLookup::Host : EntityLookup::Pool);
 
+    const struct {
+      const char* name;
+      int32_t handle;
+    } live[] = {
+        {"next generation", index << 8 | (generation + 1)},
+        {"generation with the top bit", index << 8 | (generation | 0x80)},
+        {"negative index", static_cast<int32_t>(0x80000000u) | generation},
+        // The pool's slot flags end at its capacity: the walk must not read past them.
+        {"index past the pool", static_cast<int32_t>(sim::PoolCapacity) << 8 | generation},
+        {"index far past the pool", 0x7FFFFF << 8 | generation},
+        {"no handle", 0},
+    };
+    for (const auto& c : live) {
+      EXPECT_EQ(LookupVehicleObject(c.handle), nullptr) << c.name;
+      EXPECT_EQ(ReadVehicleFuelLevel(c.handle), 0.0f) << c.name;
+      WriteVehicleFuelLevel(c.handle, 1.0f);
+    }
+    EXPECT_EQ(s.GameFuelLevel("car"), 65.0f) << "writes through a wrong handle must be dropped";
+
+    // A freed slot keeps its generation under the top bit; neither form of the handle
+    // reaches the object, which the game still holds.
+    const uint8_t* object = s.world().pool.Object(car);
+    s.RemoveVehicle("car");
+    for (int32_t handle : {car, index << 8 | (generation | 0x80)}) {
+      EXPECT_EQ(LookupVehicleObject(handle), nullptr) << handle;
+      WriteVehicleFuelLevel(handle, 1.0f);
+    }
+    EXPECT_EQ(Get<float>(object + s.world().pool.Offsets().fuelLevel), 65.0f);
+  }
+}
+
+// A pool whose own header is not a pool's (a capacity or an item size no pool has)
+// is not walked.
+TEST(VehicleFields, ThePoolWalkKeepsToThePoolsBounds) {
   const struct {
     const char* name;
-    int32_t handle;
-  } live[] = {
-      {"next generation", index << 8 | (generation + 1)},
-      {"generation with the top bit", index << 8 | (generation | 0x80)},
-      {"negative index", static_cast<int32_t>(0x80000000u) | generation},
-      {"no handle", 0},
+    size_t at;  // in the pool's header
+    uint32_t value;
+  } cases[] = {
+      {"a capacity past every handle's index", 16, 0x80000000u},
+      {"an item size too small for the object's address", 20, 8},
+      {"a negative item size", 20, 0xFFFFFFF0u},
+      {"an item size of a whole page and more", 20, 0x2000},
   };
-  for (const auto& c : live) {
-    EXPECT_EQ(LookupVehicleObject(c.handle), nullptr) << c.name;
-    EXPECT_EQ(ReadVehicleFuelLevel(c.handle), 0.0f) << c.name;
-    WriteVehicleFuelLevel(c.handle, 1.0f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Sim s = ProbeCar({{"hostEntityLookup", false}});
+    const int32_t car = s.vehicle("car").handle;
+    ASSERT_NE(LookupVehicleObject(car), nullptr);
+    auto* header = const_cast<uint8_t*>(s.world().pool.PoolHeader());
+    Put(header + c.at, c.value);
+    EXPECT_EQ(LookupVehicleObject(car), nullptr);
   }
-  EXPECT_EQ(s.GameFuelLevel("car"), 65.0f) << "writes through a wrong handle must be dropped";
-
-  // A freed slot keeps its generation under the top bit; neither form of the handle
-  // reaches the object, which the game still holds.
-  const uint8_t* object = s.world().pool.Object(car);
-  s.RemoveVehicle("car");
-  for (int32_t handle : {car, index << 8 | (generation | 0x80)}) {
-    EXPECT_EQ(LookupVehicleObject(handle), nullptr) << handle;
-    WriteVehicleFuelLevel(handle, 1.0f);
-  }
-  EXPECT_EQ(Get<float>(object + s.world().pool.Offsets().fuelLevel), 65.0f);
 }
 
 // ---- A drive on each build, through the real plug-in.
@@ -228,29 +277,60 @@ float TankLitres(const sim::Sim& s) {
   return FloatDecor(s, "car", "CC_fInfluenceShouting") * FloatDecor(s, "car", "CC_fInfluenceDirectThreat");
 }
 
+// Every modelled build through the host's lookup (the fuel burnt at full throttle the
+// same as on 3095), and the pool walk where the host lacks the lookup: on old builds,
+// on 3095 (the original pool instruction) and on 3788 (its successor).
 TEST(VehicleFields, TheGamesLevelFollowsTheTankOnEveryModelledBuild) {
-  for (const sim::ModelBuild& build : sim::ModelBuilds()) {
-    SCOPED_TRACE(build.name);
-    sim::Sim s = Drive({{"gameVersion", build.gameVersion}});
+  float burnt3095 = 0.0f;
+  {
+    sim::Sim s = Drive({{"gameVersion", 85}});
     ASSERT_TRUE(s.Run()) << *s.Error();
-    EXPECT_EQ(FloatDecor(s, "car", "CC_fInfluenceShouting"), 60.0f) << "the capacity is the game's level";
-    EXPECT_LT(FloatDecor(s, "car", "CC_fInfluenceDirectThreat"), 0.995f) << "fuel burns";
-    EXPECT_FLOAT_EQ(s.GameFuelLevel("car"), TankLitres(s));
-    EXPECT_TRUE(CallsWith(s, "AddTextComponentString", 0, UnknownGameText).empty());
+    burnt3095 = 1.0f - FloatDecor(s, "car", "CC_fInfluenceDirectThreat");
+  }
+  for (const sim::ModelBuild& build : sim::ModelBuilds()) {
+    for (const bool hostLookup : {true, false}) {
+      SCOPED_TRACE(std::string(build.name) + (hostLookup ? ", host lookup" : ", pool walk"));
+      sim::Sim s = Drive({{"gameVersion", build.gameVersion}, {"hostEntityLookup", hostLookup}});
+      ASSERT_TRUE(s.Run()) << *s.Error();
+      const bool newer = build.gameVersion >= sim::FirstNewerVersion;
+      if (!hostLookup && newer) {
+        // Its pool's address is scrambled: only the host reaches its vehicles.
+        EXPECT_EQ(VehicleMemory.safeMode, SafeModeReason::NoLookup);
+        EXPECT_EQ(s.GameFuelLevel("car"), 60.0f);
+        continue;
+      }
+      ASSERT_EQ(VehicleMemory.safeMode, SafeModeReason::None);
+      EXPECT_EQ(VehicleMemory.lookup, hostLookup ? EntityLookup::Host : EntityLookup::Pool);
+      EXPECT_EQ(FloatDecor(s, "car", "CC_fInfluenceShouting"), 60.0f) << "the capacity is the game's level";
+      EXPECT_LT(FloatDecor(s, "car", "CC_fInfluenceDirectThreat"), 0.995f) << "fuel burns";
+      EXPECT_FLOAT_EQ(s.GameFuelLevel("car"), TankLitres(s));
+      EXPECT_TRUE(CallsWith(s, "AddTextComponentString", 0, UnknownGameText).empty());
+      if (build.gameVersion >= 85) {
+        EXPECT_FLOAT_EQ(1.0f - FloatDecor(s, "car", "CC_fInfluenceDirectThreat"), burnt3095);
+      }
+    }
   }
 }
 
 // Where the code or the table is missing, the other decides; where they disagree,
-// where neither knows, or where the first values are not the game's, nothing in the
-// vehicle's memory is written, the tank lives on its decorators and the player is told
-// once.
+// where neither knows, where no lookup reaches the objects, where the offsets are not
+// laid out as the game keeps them, or where the first values are not the game's,
+// nothing in the vehicle's memory is written, the tank lives on its decorators and the
+// player is told once. 84 (1.0.3028.0) has no row, so there the code decides alone
+// and the model keeps 1604's layout (fuel 0x834, top gear 0x876, RPM 0x8B4).
 TEST(VehicleFields, FallbackAndSafeMode) {
+  struct Poke {
+    size_t at = 0;  // 0: none
+    uint32_t bits = 0;
+  };
+  constexpr uint32_t Health = 0x447A0000;  // 1000.0f
   const struct {
     const char* name;
     json extra;
     json car;
     SafeModeReason reason;
     FieldSource fuelSource;
+    Poke poke = {};
   } cases[] = {
       {"1604 without the fuel sequence", {{"gameVersion", 46}, {"gameCode", {{"fuel", false}}}}, {},
        SafeModeReason::None, FieldSource::Table},
@@ -258,21 +338,42 @@ TEST(VehicleFields, FallbackAndSafeMode) {
        {{"gameVersion", 46}, {"gameCode", {{"fuel", false}, {"gears", false}, {"rpm", false}}}}, {},
        SafeModeReason::None, FieldSource::Table},
       {"1032, a build without a row", {{"gameVersion", 32}}, {}, SafeModeReason::None, FieldSource::Code},
+      {"2944: the fuel level from both, the rest from the code", {{"gameVersion", 83}}, {}, SafeModeReason::None,
+       FieldSource::Both},
+      {"an electric car", {}, {{"fuelLevel", 0.0}, {"tankFlag", 1}}, SafeModeReason::None, FieldSource::Both},
+      {"an empty tank", {}, {{"fuelLevel", 0.0}, {"tankFlag", 6}}, SafeModeReason::None, FieldSource::Both},
       {"code and table disagree", {{"gameVersion", 46}, {"gameCode", {{"gears", 0x900}}}}, {},
        SafeModeReason::Disagree, FieldSource::Both},
-      {"a recent build without the RPM sequence", {{"gameCode", {{"rpm", false}}}}, {}, SafeModeReason::FieldUnknown,
-       FieldSource::Code},
-      {"a displacement no field can have", {{"gameCode", {{"fuel", 0x7FFFFFFF}}}}, {}, SafeModeReason::FieldUnknown,
-       FieldSource::None},
-      {"no entity pool", {{"entityPool", false}}, {}, SafeModeReason::NoPool, FieldSource::Code},
-      {"a fuel level past 1000 L", {}, {{"fuelLevel", 5000.0}}, SafeModeReason::Implausible, FieldSource::Code},
-      {"a top gear of 64", {}, {{"tankFlag", 64}}, SafeModeReason::Implausible, FieldSource::Code},
+      {"a build without a row and without the RPM sequence", {{"gameVersion", 84}, {"gameCode", {{"rpm", false}}}}, {},
+       SafeModeReason::FieldUnknown, FieldSource::Code},
+      {"a displacement no field can have", {{"gameVersion", 84}, {"gameCode", {{"fuel", 0x7FFFFFFF}}}}, {},
+       SafeModeReason::FieldUnknown, FieldSource::None},
+      {"no entity pool and no host lookup", {{"entityPool", false}, {"hostEntityLookup", false}}, {},
+       SafeModeReason::NoPool, FieldSource::Both},
+      {"the newer edition without the host's lookup", {{"gameVersion", 1002}, {"hostEntityLookup", false}}, {},
+       SafeModeReason::NoLookup, FieldSource::Both},
+      // The reproductions of wrong offsets that passed before.
+      {"3095: a fuel offset onto zero memory", {{"gameVersion", 85}, {"gameCode", {{"fuel", 4096}}}}, {},
+       SafeModeReason::Disagree, FieldSource::Disagree},
+      {"no row: a fuel offset onto zero memory", {{"gameVersion", 84}, {"gameCode", {{"fuel", 4096}}}}, {},
+       SafeModeReason::Layout, FieldSource::Code},
+      {"3095: 1604's fuel offset, onto the tank's health", {{"gameVersion", 85}, {"gameCode", {{"fuel", 0x834}}}}, {},
+       SafeModeReason::Disagree, FieldSource::Disagree},
+      {"no row: a fuel offset 4 bytes low onto 1000.0", {{"gameVersion", 84}, {"gameCode", {{"fuel", 0x830}}}}, {},
+       SafeModeReason::Implausible, FieldSource::Code, {0x830, Health}},
+      {"no row: an RPM offset onto an integer", {{"gameVersion", 84}, {"gameCode", {{"rpm", 0x8A0}}}}, {},
+       SafeModeReason::Implausible, FieldSource::Code, {0x8A0, 123456}},
+      {"a vehicle of zeros", {}, {{"fuelLevel", 0.0}, {"tankFlag", 0}, {"engineA", 0.0}, {"engineB", 0.0}},
+       SafeModeReason::Implausible, FieldSource::Both},
+      {"a fuel level past 1000 L", {}, {{"fuelLevel", 5000.0}}, SafeModeReason::Implausible, FieldSource::Both},
+      {"a top gear of 64", {}, {{"tankFlag", 64}}, SafeModeReason::Implausible, FieldSource::Both},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sim::Sim s = Drive(c.extra, c.car);
-    const int32_t car = s.vehicle("car").handle;
-    const uint8_t* object = s.world().pool.Object(car);
+    const int32_t handle = s.vehicle("car").handle;
+    uint8_t* object = s.world().pool.Object(handle);
+    if (c.poke.at != 0) Put(object + c.poke.at, c.poke.bits);
     const std::vector<uint8_t> before(object, object + sim::ObjectSize);
     const float spawned = s.GameFuelLevel("car");
     ASSERT_TRUE(s.Run()) << *s.Error();
@@ -291,6 +392,26 @@ TEST(VehicleFields, FallbackAndSafeMode) {
       EXPECT_EQ(notices, 1u);
     }
   }
+}
+
+// Every vehicle's first values are checked: a later one that fails still ends the
+// load's use of vehicle memory, and nothing more is written to either vehicle.
+TEST(VehicleFields, ALaterVehicleThatFailsEndsTheUseOfMemory) {
+  json scenario = CarScenario({{"engine", true}, {"engineA", 1.0}, {"engineB", 1.0}, {"fuelLevel", 60.0}},
+                              {{{"wait", 1000}}, {{"leave", true}}, {{"enter", "van"}}, {{"wait", 1000}}});
+  scenario["vehicles"].push_back({{"name", "van"}, {"fuelLevel", 60.0}, {"engineA", 1.5}, {"engineB", 1.0}});
+  sim::Sim s(scenario);
+  ASSERT_TRUE(s.Step() && s.Step()) << *s.Error();  // in the car for a second
+  EXPECT_EQ(VehicleMemory.safeMode, SafeModeReason::None);
+  const float carLevel = s.GameFuelLevel("car");
+  EXPECT_LT(carLevel, 60.0f) << "the first car's level follows its tank";
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  EXPECT_EQ(VehicleMemory.safeMode, SafeModeReason::Implausible);
+  EXPECT_EQ(VehicleMemory.failedVehicleNumber, 2u);
+  EXPECT_EQ(VehicleMemory.failedFields, FieldBit(VehicleField::EngineA));
+  EXPECT_TRUE(VehicleMemory.plausible) << "the first vehicle passed";
+  EXPECT_EQ(s.GameFuelLevel("van"), 60.0f);
+  EXPECT_EQ(s.GameFuelLevel("car"), carLevel) << "nothing written after safe mode began";
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ Host& Active(const char* what) {
 }
 }  // namespace
 
+uint8_t* HostEntityAddress(int32_t handle) { return Active("getScriptHandleBaseAddress").EntityAddress(handle); }
+
 // Referenced by the host so this file is always linked in.
 bool HostExportsLinked() { return true; }
 
@@ -46,6 +48,10 @@ uint32_t TickCount() { return Active("TickCount").TickCount(); }
 ModuleRange MainModuleRange() {
   sim::Host& host = Active("MainModuleRange");
   return {host.ModuleBase(), host.ModuleSize()};
+}
+
+HostEntityLookup FindHostEntityLookup() {
+  return Active("FindHostEntityLookup").HasEntityLookup() ? sim::HostEntityAddress : nullptr;
 }
 
 std::string ModuleFilePath(ModuleHandle module) { return Active("ModuleFilePath").ModuleFilePath(module); }

@@ -64,5 +64,8 @@ uint64_t* nativeCall() {
   return result;
 }
 int32_t getGameVersion() { return Active().GameVersion(); }
+uint8_t* getScriptHandleBaseAddress(int32_t handle) { return Active().EntityAddress(handle); }
 
 }  // extern "C"
+
+uint8_t* sim::HostEntityAddress(int32_t handle) { return getScriptHandleBaseAddress(handle); }

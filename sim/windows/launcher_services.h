@@ -12,8 +12,10 @@ struct LauncherServices {
   // Puts the entity-pool instruction into the program's image or takes it out.
   bool (*setPatternPresent)(bool present);
   // Copies the game model's field code (the vehicle fields' instruction sequences and
-  // their decoys) into the block the program keeps for it in its code.
-  bool (*setFieldCode)(const uint8_t* bytes, size_t size);
+  // their decoys) into the block the program keeps for it in its code. poolAt, when
+  // not 0, is where in the block the pool instruction of 1.0.3788 lies: its
+  // displacement is pointed at the program's pool variable.
+  bool (*setFieldCode)(const uint8_t* bytes, size_t size, size_t poolAt);
 };
 
 // The host's command line (ScriptHookV.dll).

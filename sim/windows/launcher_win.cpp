@@ -64,12 +64,19 @@ bool SetPatternPresent(bool present) {
   return true;
 }
 
-bool SetFieldCode(const uint8_t* bytes, size_t size) {
-  if (size != FieldCodeSize) return false;
+bool SetFieldCode(const uint8_t* bytes, size_t size, size_t poolAt) {
+  constexpr size_t PoolInstructionEnd = 7;
+  if (size != FieldCodeSize || (poolAt != 0 && poolAt + PoolInstructionEnd > size)) return false;
   auto* block = const_cast<uint8_t*>(tankoraFieldCode);
   DWORD oldProtection = 0;
   if (!VirtualProtect(block, size, PAGE_EXECUTE_READWRITE, &oldProtection)) return false;
   std::memcpy(block, bytes, size);
+  if (poolAt != 0) {
+    // Both lie in this program's image, well within 2 GiB of each other.
+    const auto displacement = static_cast<int32_t>(reinterpret_cast<const uint8_t*>(&tankoraEntityPool) -
+                                                   (block + poolAt + PoolInstructionEnd));
+    std::memcpy(block + poolAt + 3, &displacement, sizeof displacement);
+  }
   VirtualProtect(block, size, oldProtection, &oldProtection);
   FlushInstructionCache(GetCurrentProcess(), block, size);
   return true;

@@ -32,4 +32,6 @@ uint32_t TickCount() { return sim::ActiveHost->TickCount(); }
 
 ModuleRange MainModuleRange() { return {sim::ActiveHost->ModuleBase(), sim::ActiveHost->ModuleSize()}; }
 
+HostEntityLookup FindHostEntityLookup() { return sim::ActiveHost->HasEntityLookup() ? sim::HostEntityAddress : nullptr; }
+
 std::string ModuleFilePath(ModuleHandle module) { return sim::ActiveHost->ModuleFilePath(module); }

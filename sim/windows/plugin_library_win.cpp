@@ -64,6 +64,35 @@ std::string LastErrorText() { return "Windows error " + std::to_string(GetLastEr
 
 void NoSetUp() {}
 
+// The host's optional export, getScriptHandleBaseAddress, as a host with or without it:
+// its name in this module's export table ends in 'Z', or in 'Y' so that GetProcAddress
+// finds nothing. No other export shares the name's start, so the table stays sorted.
+bool ShowEntityLookup(bool shown) {
+  static const char Name[] = "?getScriptHandleBaseAddress@@YAPEAEH@";
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(&ShowEntityLookup), &self))
+    return false;
+  auto* base = reinterpret_cast<uint8_t*>(self);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (dir.VirtualAddress == 0) return false;
+  const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+  const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+    auto* name = reinterpret_cast<char*>(base + names[i]);
+    if (std::strncmp(name, Name, sizeof Name - 1) != 0 || std::strlen(name) != sizeof Name) continue;
+    char* last = name + sizeof Name - 1;
+    DWORD protection = 0;
+    if (!VirtualProtect(last, 1, PAGE_READWRITE, &protection)) return false;
+    *last = shown ? 'Z' : 'Y';
+    VirtualProtect(last, 1, protection, &protection);
+    return true;
+  }
+  return false;
+}
+
 // Attach loads the library (DllMain attach), detach frees it (DllMain detach).
 bool LibraryEntry(ModuleHandle token, uint32_t reason) {
   if (reason == 1) {
@@ -76,10 +105,14 @@ bool LibraryEntry(ModuleHandle token, uint32_t reason) {
     const bool withPool = pool.PatternOffset() != 0;  // the model's image has the pattern
     if (!Library.launcher->setPatternPresent(withPool))
       throw std::runtime_error("cannot change the entity-pool instruction: " + LastErrorText());
-    Library.launcher->setPoolAddress(withPool ? pool.PoolHeader() : nullptr);
-    // The vehicle fields' instructions as the model's image holds them for this build.
-    if (!Library.launcher->setFieldCode(pool.FieldCode(), FieldCodeSize))
+    // The variable as the model's holds it (scrambled in the newer edition).
+    Library.launcher->setPoolAddress(reinterpret_cast<const void*>(static_cast<uintptr_t>(pool.PoolVariableValue())));
+    // The vehicle fields' instructions as the model's image holds them for this build,
+    // with the pool's instruction of 1.0.3788 from that build on.
+    if (!Library.launcher->setFieldCode(pool.FieldCode(), FieldCodeSize, pool.Pool3788InBlock()))
       throw std::runtime_error("cannot change the vehicle fields' instructions: " + LastErrorText());
+    if (!ShowEntityLookup(ActiveHost->HasEntityLookup()))
+      throw std::runtime_error("cannot change the stand-in host's exports: " + LastErrorText());
 
     const std::filesystem::path target = ActiveHost->PluginPath();
     std::error_code error;

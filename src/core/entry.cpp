@@ -25,7 +25,7 @@ void PluginSetUp() {
   ResetStationTable();
   ResetMenu();
   ResetLog();
-  LocateEntityPool();
+  ResetVehicleMemory();
 }
 
 bool PluginEntry(ModuleHandle module, uint32_t reason) {

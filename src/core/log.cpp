@@ -21,7 +21,8 @@ struct LogState {
   bool isStarted = false;
   bool isBroken = false;  // a write failed: nothing more is tried this load
   size_t written = 0;
-  bool isLateLogged = false;
+  bool isFirstValuesLogged = false;
+  bool isFailureLogged = false;
   int failedSaves = 0;
 };
 LogState Log = {};
@@ -61,14 +62,19 @@ std::string Number(double value) {
   return text;
 }
 
+// The code's sequence a field's offset came from, for the field's line.
+std::string FromSequence(const FieldFinding& f) {
+  return f.sequence != nullptr ? std::string("; the code's ") + f.sequence : "";
+}
+
 std::string FieldLine(size_t i) {
   const FieldFinding& f = VehicleMemory.fields[i];
   std::string line = std::string(VehicleFieldName(static_cast<VehicleField>(i))) + ": ";
   switch (f.source) {
     case FieldSource::Both:
-      return line + Hex(f.offset) + " (code and table agree)";
+      return line + Hex(f.offset) + " (code and table agree" + FromSequence(f) + ")";
     case FieldSource::Code:
-      return line + Hex(f.offset) + " (code; the table has no row for this build)";
+      return line + Hex(f.offset) + " (code" + FromSequence(f) + "; the table has none for this build)";
     case FieldSource::Table:
       return line + Hex(f.offset) + " (table; not found in the code)";
     case FieldSource::Disagree:
@@ -76,7 +82,7 @@ std::string FieldLine(size_t i) {
     case FieldSource::None:
       break;
   }
-  return line + "unknown (not found in the code, no table row)";
+  return line + "unknown (not found in the code, none in the table)";
 }
 
 std::string SafeModeLine() {
@@ -84,24 +90,73 @@ std::string SafeModeLine() {
     case SafeModeReason::None:
       return "Safe mode: off";
     case SafeModeReason::NoPool:
-      return "Safe mode: on, the entity pool was not found";
+      return "Safe mode: on, the entity pool was not found and Script Hook V has no getScriptHandleBaseAddress";
+    case SafeModeReason::NoLookup:
+      return "Safe mode: on, the newer PC edition's vehicles are reached only through Script Hook V's "
+             "getScriptHandleBaseAddress, which this Script Hook V lacks";
     case SafeModeReason::FieldUnknown:
       return "Safe mode: on, a vehicle field is known neither from the code nor from the table";
     case SafeModeReason::Disagree:
       return "Safe mode: on, the code and the table disagree";
+    case SafeModeReason::Layout:
+      return "Safe mode: on, the fields' offsets are not laid out as the game keeps them";
     case SafeModeReason::Implausible:
-      return "Safe mode: on, the first values read are not the game's";
+      return "Safe mode: on, a vehicle's values are not the game's";
   }
   return "Safe mode: on";
 }
 
+std::string EditionText(int32_t version) {
+  return EditionOfVersion(version) == GameEdition::Newer ? "newer PC edition" : "original PC edition";
+}
+
 std::string GameVersionLine() {
   const int32_t version = VehicleMemory.gameVersion;
-  const char* build = BuildNameForVersion(version);
+  const BuildName build = BuildNameForVersion(version);
   std::string line = "Game version: " + std::to_string(version);
-  if (build != nullptr) return line + " (" + build + ")";
-  if (version > 0) return line + " (after 1.0.2189: the host's headers number these builds differently)";
-  return line + " (unknown)";
+  if (build.name != nullptr && build.certain) return line + " (" + build.name + ", " + EditionText(version) + ")";
+  if (build.name != nullptr)
+    return line + " (" + EditionText(version) + "; the copies of Script Hook V's header name this number "
+                  "differently: " + build.name + " by one of them, uncertain)";
+  return line + " (" + EditionText(version) + "; a number the copies of Script Hook V's header do not name)";
+}
+
+std::string RecordLine() {
+  if (!VehicleMemory.isRecordedBuild)
+    return "Public record: does not cover this build; the game's code alone gives the fields";
+  for (const FieldFinding& f : VehicleMemory.fields)
+    if (!f.inTable) return "Public record: covers this build in part; the game's code gives the other fields";
+  return "Public record: covers this build";
+}
+
+std::string LookupLine() {
+  switch (VehicleMemory.lookup) {
+    case EntityLookup::Host:
+      return "Entity lookup: Script Hook V's getScriptHandleBaseAddress";
+    case EntityLookup::Pool:
+      return "Entity lookup: the game's entity pool (this Script Hook V has no getScriptHandleBaseAddress)";
+    case EntityLookup::None:
+      break;
+  }
+  return VehicleMemory.hostLookupFound ? "Entity lookup: none" : "Entity lookup: none (this Script Hook V has no getScriptHandleBaseAddress)";
+}
+
+std::string ValuesText(const VehicleValues& v) {
+  return Number(v.fuelLevel) + " L, top gear " + std::to_string(v.topGear) + ", RPM " + Number(v.rpm) +
+         ", throttle " + Number(v.throttle);
+}
+
+// The failed values' names, lower case, in field order.
+std::string FailedFieldsText(uint8_t failed) {
+  std::string text;
+  for (size_t i = 0; i < VehicleFieldCount; ++i) {
+    const auto field = static_cast<VehicleField>(i);
+    if ((failed & FieldBit(field)) == 0) continue;
+    std::string name = VehicleFieldName(field);
+    if (name != "RPM") name[0] = static_cast<char>(name[0] - 'A' + 'a');
+    text += (text.empty() ? "" : ", ") + name;
+  }
+  return text;
 }
 
 std::string PathText(const std::string& path) {
@@ -129,7 +184,10 @@ void WriteLoadLog() {
   ResolveVehicleFields();
   std::string text = Line(std::string("Tankora ") + TankoraVersionText);
   text += Line(GameVersionLine());
-  text += Line(entityPoolAddress != nullptr ? "Entity pool: found at +" + Hex(VehicleMemory.poolInstructionAt)
+  text += Line(RecordLine());
+  text += Line(LookupLine());
+  text += Line(entityPoolAddress != nullptr ? "Entity pool: found at +" + Hex(VehicleMemory.poolInstructionAt) + " (" +
+                                                  VehicleMemory.poolSequence + ")"
                                             : std::string("Entity pool: not found"));
   for (size_t i = 0; i < VehicleFieldCount; ++i) text += Line(FieldLine(i));
   text += Line(SafeModeLine());
@@ -144,15 +202,20 @@ void WriteLoadLog() {
 }
 
 void LogLateFindings() {
-  if (Log.isLateLogged || !VehicleMemory.checked) return;
-  Log.isLateLogged = true;
-  const std::string values = Number(VehicleMemory.firstFuelLevel) + " L, top gear " +
-                             std::to_string(VehicleMemory.firstTopGear) + ", RPM " + Number(VehicleMemory.firstRpm) +
-                             ", throttle " + Number(VehicleMemory.firstThrottle);
-  std::string text = Line(std::string("First vehicle values: ") + (VehicleMemory.plausible ? "plausible" : "implausible") +
-                          " (" + values + ")");
-  if (!VehicleMemory.plausible) text += Line(SafeModeLine());
-  Append(std::move(text));
+  const VehicleMemoryState& m = VehicleMemory;
+  std::string text;
+  if (!Log.isFirstValuesLogged && m.checked) {
+    Log.isFirstValuesLogged = true;
+    text += Line(std::string("First vehicle values: ") + (m.plausible ? "plausible" : "implausible") + " (" +
+                 ValuesText(m.firstValues) + ")");
+  }
+  if (!Log.isFailureLogged && m.hasFailure) {
+    Log.isFailureLogged = true;
+    text += Line("Vehicle values: vehicle " + std::to_string(m.failedVehicleNumber) + " of this load fails on " +
+                 FailedFieldsText(m.failedFields) + " (" + ValuesText(m.failedValues) + ")");
+    text += Line(SafeModeLine());
+  }
+  if (!text.empty()) Append(std::move(text));
 }
 
 void LogFailedSave(const std::string& what) {

@@ -5,6 +5,7 @@
 #include "config/settings_file.h"
 #include "fuel/fuel_tick.h"
 #include "fuel/low_fuel.h"
+#include "game/vehicle_memory.h"
 #include "core/keyboard.h"
 #include "core/log.h"
 #include "platform/platform.h"
@@ -95,6 +96,9 @@ void FrameStep() {
 }
 
 void ScriptMain() {
+  // The scan of the game's code runs here, on the script, and not in DllMain under the
+  // loader lock (see LocateEntityPool); nothing before this needs a vehicle field.
+  LocateEntityPool();
   // The file is read once; switching the plug-in on later reads it again.
   LoadAll();
   WriteLoadLog();

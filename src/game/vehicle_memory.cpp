@@ -1,11 +1,12 @@
-// Vehicle memory: finds the game's entity pool and the vehicle fields' offsets by
-// pattern scans at load, checks the offsets against the table of known builds and the
-// first values against what the game holds, turns vehicle handles into object
-// addresses, and reads and writes the fields the fuel model needs.
+// Vehicle memory: finds the vehicle fields' offsets and the entity pool by one scan of
+// the game's code at the script's start, checks the offsets against the table of known
+// builds and every vehicle's first values against what the game holds, turns vehicle
+// handles into object addresses (the host's lookup, else the pool), and reads and
+// writes the fields the fuel model needs.
 #include "game/vehicle_memory.h"
 
-#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "platform/host.h"
@@ -16,68 +17,129 @@ VehicleMemoryState VehicleMemory = {};
 
 namespace {
 
-// The instruction that loads the pool's address (mov r9, [rip + d32]) and the
-// instructions after it; the displacement is relative to the end of the first one.
-constexpr std::array<uint8_t, 14> PoolPattern = {0x4C, 0x8B, 0x0D, 0x00, 0x00, 0x00, 0x00,
-                                                 0x44, 0x8B, 0xC1, 0x49, 0x8B, 0x41, 0x08};
+HostEntityLookup hostLookup = nullptr;
+
+// ---- The sequences of the game's code.
+//
+// Each carries a 32-bit displacement at a known place: the pool variable's, relative
+// to the end of its instruction, or a field's offset in the vehicle object.
+
+// The original edition up to 1.0.3717: mov r9, [rip + d32]; mov r8d, ecx; mov rax,
+// [r9 + 8]. The .NET script host (scripthookvdotnet, source/core/NativeMemory.cs)
+// looks for it before 1.0.3788.
+constexpr uint8_t PoolBytes[] = {0x4C, 0x8B, 0x0D, 0, 0, 0, 0, 0x44, 0x8B, 0xC1, 0x49, 0x8B, 0x41, 0x08};
 constexpr char PoolMask[] = "xxx????xxxxxxx";
-static_assert(sizeof PoolMask - 1 == PoolPattern.size());
-constexpr size_t DisplacementAt = 3;
-constexpr size_t InstructionEnd = 7;
+// From 1.0.3788, where the one above is gone: mov r8, [rip + d32]; cmp edx, [r8 + ..];
+// jge ..; mov rax, [r8 + ..]. The same file since "fix(core): some feats not working in
+// b3788" ("memory scan failures in b3788").
+constexpr uint8_t Pool3788Bytes[] = {0x4C, 0x8B, 0x05, 0, 0, 0, 0, 0x41, 0x3B, 0x50, 0, 0x7D, 0, 0x49, 0x8B, 0x40};
+constexpr char Pool3788Mask[] = "xxx????xxx?x?xxx";
+constexpr size_t PoolDisplacementAt = 3;
+constexpr size_t PoolInstructionEnd = 7;
 
-// The pool structure and its items.
-constexpr size_t PoolItemsAt = 0;
-constexpr size_t PoolSlotFlagsAt = 8;
-constexpr size_t PoolItemSizeAt = 20;
-constexpr size_t ItemObjectAt = 8;
-
-// The instructions that access the fields, as the .NET script host
-// (scripthookvdotnet, source/core/NativeMemory.cs) and the manual-transmission
-// project (ikt32/GTAVManualTransmission, Gears/Memory/VehicleExtensions.cpp) find
-// them; each match holds the field's 32-bit displacement, and the fields are at fixed
-// distances from it.
-struct FieldSequence {
-  const uint8_t* pattern;
-  const char* mask;
-  size_t displacementAt;
-};
-
-// je; xorps xmm1, xmm1; comiss xmm1, [rbx + fuel level]; jae; movss xmm0, [rbx + d32]
-constexpr uint8_t FuelPattern[] = {0x74, 0x00, 0x0F, 0x57, 0xC9, 0x0F, 0x2F, 0x8B, 0, 0, 0, 0,
-                                   0x73, 0x00, 0xF3, 0x0F, 0x10, 0x83, 0, 0, 0, 0};
+// The original edition's fields, as the .NET script host and the manual-transmission
+// project (ikt32/GTAVManualTransmission, Gears/Memory/VehicleExtensions.cpp) read them:
+// je; xorps xmm1, xmm1; comiss xmm1, [rbx + fuel level]; jae; movss xmm0, [rbx + d32].
+constexpr uint8_t FuelBytes[] = {0x74, 0x00, 0x0F, 0x57, 0xC9, 0x0F, 0x2F, 0x8B, 0, 0, 0, 0,
+                                 0x73, 0x00, 0xF3, 0x0F, 0x10, 0x83, 0, 0, 0, 0};
 constexpr char FuelMask[] = "x?xxxxxx????x?xxxx????";
-// lea rcx, [rdi + gears]; mov r8, rbx; movss [rsp + ...], xmm7. Next gear at the
-// displacement, top gear 6 bytes on.
-constexpr uint8_t GearsPattern[] = {0x48, 0x8D, 0x8F, 0, 0, 0, 0, 0x4C, 0x8B, 0xC3, 0xF3, 0x0F, 0x11, 0x7C, 0x24};
+// lea rcx, [rdi + next gear]; mov r8, rbx; movss [rsp + ..], xmm7 (ikt32): top gear
+// 6 bytes on.
+constexpr uint8_t GearsBytes[] = {0x48, 0x8D, 0x8F, 0, 0, 0, 0, 0x4C, 0x8B, 0xC3, 0xF3, 0x0F, 0x11, 0x7C, 0x24};
 constexpr char GearsMask[] = "xxx????xxxxxxxx";
-// jbe; movaps xmm6, xmm0; movss xmm10, [rbx + RPM]. The throttle follows 0x10 bytes on.
-constexpr uint8_t RpmPattern[] = {0x76, 0x03, 0x0F, 0x28, 0xF0, 0xF3, 0x44, 0x0F, 0x10, 0x93, 0, 0, 0, 0};
+// The engine block's offset 0x24 bytes into mov rsi, r9; mov rdi, rcx; xorps xmm0,
+// xmm0; movaps xmm7, xmm1; movaps xmm6, xmm2; je: the .NET script host's current
+// sequence (next gear at the block, top gear 6 bytes on).
+constexpr uint8_t EngineBytes[] = {0x49, 0x8B, 0xF1, 0x48, 0x8B, 0xF9, 0x0F, 0x57, 0xC0,
+                                   0x0F, 0x28, 0xF9, 0x0F, 0x28, 0xF2, 0x74, 0x4C};
+constexpr char EngineMask[] = "xxxxxxxxxxxxxxxxx";
+// jbe; movaps xmm6, xmm0; movss xmm10, [rbx + RPM] (both projects): the throttle
+// follows 0x10 bytes on.
+constexpr uint8_t RpmBytes[] = {0x76, 0x03, 0x0F, 0x28, 0xF0, 0xF3, 0x44, 0x0F, 0x10, 0x93, 0, 0, 0, 0};
 constexpr char RpmMask[] = "xxxxxxxxxx????";
-static_assert(sizeof FuelMask - 1 == sizeof FuelPattern && sizeof GearsMask - 1 == sizeof GearsPattern &&
-              sizeof RpmMask - 1 == sizeof RpmPattern);
 
-constexpr FieldSequence FuelSequence = {FuelPattern, FuelMask, 8};
-constexpr FieldSequence GearsSequence = {GearsPattern, GearsMask, 3};
-constexpr FieldSequence RpmSequence = {RpmPattern, RpmMask, 10};
-constexpr uint32_t TopGearFromGears = 6;
+// The newer edition's own, as the .NET host's fork for it reads them
+// (Chiheb-Bacha/ScriptHookVDotNetEnhanced, source/core/NativeMemory.cs): cmp ax, ..;
+// je ..; movss xmm0, [rsi + fuel level]; xorps xmm1, xmm1.
+constexpr uint8_t NewerFuelBytes[] = {0x66, 0x83, 0xF8, 0, 0x74, 0, 0xF3, 0x0F, 0x10, 0x86, 0, 0, 0, 0, 0x0F, 0x57, 0xC9};
+constexpr char NewerFuelMask[] = "xxx?x?xxxx????xxx";
+// movss xmm9, [r15 + RPM]; mov rcx, r15.
+constexpr uint8_t NewerRpmBytes[] = {0xF3, 0x45, 0x0F, 0x10, 0x8F, 0, 0, 0, 0, 0x4C, 0x89, 0xF9};
+constexpr char NewerRpmMask[] = "xxxxx????xxx";
+// test edi, edi; setne r8b; mov rcx, rsi; add rcx, engine block.
+constexpr uint8_t NewerEngineBytes[] = {0x85, 0xFF, 0x41, 0x0F, 0x95, 0xC0, 0x48, 0x89, 0xF1, 0x48, 0x81, 0xC1};
+constexpr char NewerEngineMask[] = "xxxxxxxxxxxx";
+
+enum class Seq : size_t { Pool, Pool3788, Fuel, Gears, Engine, Rpm, NewerFuel, NewerRpm, NewerEngine, Count };
+constexpr size_t SequenceCount = static_cast<size_t>(Seq::Count);
+
+struct SequenceInfo {
+  CodePattern pattern;
+  size_t displacementAt;
+  const char* name;  // as Tankora.log names it
+};
+constexpr std::array<SequenceInfo, SequenceCount> Sequences = {{
+    {{PoolBytes, PoolMask}, PoolDisplacementAt, "pool instruction"},
+    {{Pool3788Bytes, Pool3788Mask}, PoolDisplacementAt, "pool instruction of 1.0.3788"},
+    {{FuelBytes, FuelMask}, 8, "fuel instruction"},
+    {{GearsBytes, GearsMask}, 3, "gears instruction"},
+    {{EngineBytes, EngineMask}, 0x24, "engine instruction"},
+    {{RpmBytes, RpmMask}, 10, "RPM instruction"},
+    {{NewerFuelBytes, NewerFuelMask}, 10, "newer edition's fuel instruction"},
+    {{NewerRpmBytes, NewerRpmMask}, 5, "newer edition's RPM instruction"},
+    {{NewerEngineBytes, NewerEngineMask}, 12, "newer edition's engine instruction"},
+}};
+static_assert(sizeof PoolMask - 1 == sizeof PoolBytes && sizeof Pool3788Mask - 1 == sizeof Pool3788Bytes &&
+              sizeof FuelMask - 1 == sizeof FuelBytes && sizeof GearsMask - 1 == sizeof GearsBytes &&
+              sizeof EngineMask - 1 == sizeof EngineBytes && sizeof RpmMask - 1 == sizeof RpmBytes &&
+              sizeof NewerFuelMask - 1 == sizeof NewerFuelBytes && sizeof NewerRpmMask - 1 == sizeof NewerRpmBytes &&
+              sizeof NewerEngineMask - 1 == sizeof NewerEngineBytes);
+static_assert(SequenceCount <= MostCodePatterns);
+
+constexpr uint32_t TopGearFromNextGear = 6;
 constexpr uint32_t ThrottleFromRpm = 0x10;
 // A displacement outside this range cannot name a field of a vehicle object.
 constexpr uint32_t LowestFieldOffset = 0x100;
 constexpr uint32_t HighestFieldOffset = 0x2000;
 
-// The public record, by the host's build number (two numbers per build: Steam and
-// not). Each row rests on the sources named beside it:
+// Each field's displacement as the scan found it, per sequence; set by LocateEntityPool.
+struct CodeFinding {
+  bool found = false;
+  uint32_t displacement = 0;
+};
+std::array<CodeFinding, SequenceCount> codeFindings = {};
+
+// ---- The pool.
+constexpr size_t PoolItemsAt = 0;
+constexpr size_t PoolSlotFlagsAt = 8;
+constexpr size_t PoolCapacityAt = 16;
+constexpr size_t PoolItemSizeAt = 20;
+constexpr size_t ItemObjectAt = 8;
+// A handle holds the slot index in its upper 24 bits, so no pool the game walks by
+// handle has more slots; an item holds the object's address at 8, so it has at least
+// 16 bytes, and the game's items are a few dozen.
+constexpr uint32_t MostPoolSlots = 1u << 23;
+constexpr int32_t FewestItemBytes = static_cast<int32_t>(ItemObjectAt + sizeof(uintptr_t));
+constexpr int32_t MostItemBytes = 0x1000;
+
+// ---- The public record, by the host's build number (two numbers per build up to
+// 1.0.2699.0: Steam and not). Each row rests on the sources named beside it:
 //   Menyoo: the trainer MAFINS/MenyooSP, Solution/source/Scripting/GTAvehicle.cpp
 //     (FuelLevel_get, HighGear_get, CurrentRPM_get, Acceleration_get by build);
 //   CitizenFX: the multiplayer framework citizenfx/fivem,
 //     code/components/extra-natives-five/src/VehicleExtraNatives.cpp (its 1103 and
 //     1290 constants);
-//   ikt32: ikt32/GTAVManualTransmission, Gears/Memory/Offsets.hpp (a vehicle layout).
-// Rows end where the record stops: 1032 has none (Menyoo keeps 944's offsets up to
-// 1103, ikt32 gives 1103's layout for 1032), and none is kept past 1604.1, where the
-// fields moved again and the host's numbering of recent builds is unreliable: there
-// the code's own instructions decide.
-constexpr std::array<VehicleFieldOffsets, 9> OffsetsByBuild = {{
+//   ikt32: ikt32/GTAVManualTransmission, Gears/Memory/Offsets.hpp (a vehicle layout);
+//   SHVDN: scripthookvdotnet/scripthookvdotnet, source/core/NativeMemory.cs;
+//   SHVDN-E: Chiheb-Bacha/ScriptHookVDotNetEnhanced, source/core/NativeMemory.cs (its
+//     field comments: fuel level 0x844, engine block 0x880, RPM 0x8C8; the throttle
+//     0x10 past the RPM);
+//   Classes: Yimura/GTAV-Classes, vehicle/CVehicle.hpp ("Fixed CVehicle for 3095":
+//     top gear 0x886, the petrol tank's health at 0x834).
+// 1032 has no row (Menyoo keeps 944's offsets up to 1103, ikt32 gives 1103's layout
+// for 1032); 1.0.3028 (84) none either, as no source names its layout. Past 1.0.3788
+// and 1.0.1013 of the newer edition the code's instructions decide alone.
+constexpr std::array<VehicleFieldOffsets, 12> OffsetsByBuild = {{
     {0, 3, 0x758, 0x796, 0x7C4, 0x7D4},     // 335, 350: Menyoo
     {4, 25, 0x768, 0x7A6, 0x7D4, 0x7E4},    // 372 to 791: Menyoo
     {26, 27, 0x788, 0x7C6, 0x7F4, 0x804},   // 877: Menyoo
@@ -88,6 +150,12 @@ constexpr std::array<VehicleFieldOffsets, 9> OffsetsByBuild = {{
     {38, 45, 0x7F4, 0x836, 0x864, 0x874},   // 1290 to 1493.1: Menyoo; CitizenFX agrees at 1290
     {46, 49, 0x834, 0x876, 0x8B4, 0x8C4},   // 1604: Menyoo; the .NET host's pattern bytes (fuel)
                                             // and a Rust framework's constants (gears, throttle) agree
+    // 1737 to 2944: the fuel level alone, where SHVDN's 2019 sequence (its
+    // displacement 34 08 00 00) and Classes' layout before 3095 agree; the rest from
+    // the code.
+    {50, 83, 0x834, 0, 0, 0},
+    {85, 102, 0x844, 0x886, 0x8C8, 0x8D8},    // 3095 to 3788: SHVDN-E, Classes (top gear)
+    {1001, 1010, 0x844, 0x886, 0x8C8, 0x8D8}, // newer edition 811.8 to 1013.33: SHVDN-E
 }};
 constexpr bool RowsInOrder() {
   for (size_t i = 0; i < OffsetsByBuild.size(); ++i) {
@@ -98,23 +166,71 @@ constexpr bool RowsInOrder() {
 }
 static_assert(RowsInOrder());
 
-// Builds by the host's number: two numbers each (Steam, then not) up to 1868.1, then
-// 1868.4 alone, then pairs again. Past 2189 the published copies of the host's
-// header number the builds differently, so no name is given.
+// The builds by the host's number, as the copies of the host's header count them (the
+// .NET script host's source/scripting_v3/GTA/GameVersion.cs, the manual-transmission
+// project's Gears/Memory/Versions.h, a trainer fork's main.h): two numbers each
+// (Steam, then not) up to 1.0.1868.1, then 1.0.1868.4 alone, pairs again up to
+// 1.0.2699.0, then one number a build. They agree through 1.0.3717.0 (99).
 constexpr std::array<const char*, 29> PairedBuilds = {
     "1.0.335.2",  "1.0.350.1",  "1.0.372.2",  "1.0.393.2",  "1.0.393.4",  "1.0.463.1",  "1.0.505.2",
     "1.0.573.1",  "1.0.617.1",  "1.0.678.1",  "1.0.757.2",  "1.0.757.4",  "1.0.791.2",  "1.0.877.1",
     "1.0.944.2",  "1.0.1011.1", "1.0.1032.1", "1.0.1103.2", "1.0.1180.2", "1.0.1290.1", "1.0.1365.1",
     "1.0.1493.0", "1.0.1493.1", "1.0.1604.0", "1.0.1604.1", "1.0.1737.0", "1.0.1737.6", "1.0.1868.0",
     "1.0.1868.1"};
-constexpr std::array<const char*, 3> LaterPairedBuilds = {"1.0.2060.0", "1.0.2060.1", "1.0.2189.0"};
 constexpr int32_t EgsBuildNumber = 58;  // 1.0.1868.4, a single number
+constexpr std::array<const char*, 9> LaterPairedBuilds = {"1.0.2060.0", "1.0.2060.1", "1.0.2189.0",
+                                                          "1.0.2215.0", "1.0.2245.0", "1.0.2372.0",
+                                                          "1.0.2545.0", "1.0.2612.1", "1.0.2628.2"};
+constexpr int32_t FirstLaterPaired = EgsBuildNumber + 1;
+constexpr int32_t Build2699 = FirstLaterPaired + 2 * static_cast<int32_t>(LaterPairedBuilds.size());  // 77, 78
+constexpr int32_t FirstSingleBuild = Build2699 + 2;                                                  // 79
+constexpr std::array<const char*, 21> SingleBuilds = {
+    "1.0.2699.16", "1.0.2802.0", "1.0.2824.0", "1.0.2845.0", "1.0.2944.0", "1.0.3028.0", "1.0.3095.0",
+    "1.0.3179.0",  "1.0.3258.0", "1.0.3274.0", "1.0.3323.0", "1.0.3337.0", "1.0.3351.0", "1.0.3407.0",
+    "1.0.3411.0",  "1.0.3442.0", "1.0.3504.0", "1.0.3521.0", "1.0.3570.0", "1.0.3586.0", "1.0.3717.0"};
+static_assert(FirstSingleBuild + static_cast<int32_t>(SingleBuilds.size()) - 1 == 99);
+// Past 99 the copies part: the .NET host counts 3725 = 100, 3751 = 101, 3788 = 102;
+// the trainer fork 3788 = 101. Its names are given as uncertain.
+constexpr std::array<const char*, 3> PartedBuilds = {"1.0.3725.0", "1.0.3751.0", "1.0.3788.0"};
+// The newer edition from 1001 (a trainer fork's main.h, itsjustcurtis/MenyooSP, and
+// the record's other copies). Certain where the copies agree: one copy names 1004
+// 1.0.812.9, and from 1007 on they part.
+struct NewerBuild {
+  const char* name;
+  bool certain;
+};
+constexpr std::array<NewerBuild, 10> NewerBuilds = {{{"1.0.811.8", true},
+                                                      {"1.0.812.8", true},
+                                                      {"1.0.813.11", true},
+                                                      {"1.0.814.9", false},
+                                                      {"1.0.889.15", true},
+                                                      {"1.0.889.19", true},
+                                                      {"1.0.889.22", false},
+                                                      {"1.0.1013.17", false},
+                                                      {"1.0.1013.29", false},
+                                                      {"1.0.1013.33", false}}};
 
-// The game's values a vehicle can hold: no tank is larger, no gearbox has more than 10
-// forward gears (from 1604; 7 before), the RPM runs from 0 to 1 and the throttle from
-// -1 to 1.
+// ---- What a vehicle's fields can hold.
+//
+// The fuel level is litres, 0 (an electric vehicle, an empty tank) up to the tank's
+// volume; the petrol tank's health, a float of 1000.0 at spawn, lies 0x10 below it
+// from 1604 on (Classes), and no tank holds 1000 L, so a level of 1000 or more is not
+// a level.
 constexpr float MostLitres = 1000.0f;
+// A road vehicle has at least one gear (electric vehicles have exactly 1), and no
+// gearbox more than 10 forward gears from 1604 on, 7 before (ikt32,
+// VehicleExtensions.cpp: 11 gears with reverse from 1604).
+constexpr uint8_t FewestGears = 1;
 constexpr uint8_t MostGears = 10;
+// The RPM runs from 0 to 1 and the throttle from -1 to 1. None of the three floats is
+// ever a denormal: a 32-bit integer read as a float is one (123456 reads as 1.7e-40),
+// while the game's own values are 0 or far above 1e-38.
+bool IsGameFloat(float value) { return value == 0.0f || std::isnormal(value); }
+
+// The four offsets lie in one block of the vehicle, in this order, less than 0x100
+// bytes apart from the fuel level to the throttle: every row of the record does
+// (0x7C to 0x94), and an offset onto another part of the object does not.
+constexpr uint32_t MostFieldSpan = 0x100;
 
 template <typename T>
 T ReadAt(uintptr_t address) {
@@ -123,50 +239,98 @@ T ReadAt(uintptr_t address) {
   return value;
 }
 
-// The displacement of a sequence's first match, if it lies in the range of a field.
-bool ScanField(const ModuleRange& module, const FieldSequence& sequence, uint32_t* displacement) {
-  const uint8_t* m = FindPatternIn(module.base, module.size, sequence.pattern, sequence.mask);
-  if (m == nullptr) return false;
-  // Every sequence ends with or after its displacement, so the four bytes are inside
-  // the match.
-  const uint32_t d = ReadAt<uint32_t>(reinterpret_cast<uintptr_t>(m + sequence.displacementAt));
-  if (d < LowestFieldOffset || d > HighestFieldOffset) return false;
-  *displacement = d;
-  return true;
-}
-
-void SetCode(VehicleField field, uint32_t offset) {
-  FieldFinding& f = VehicleMemory.fields[static_cast<size_t>(field)];
-  f.inCode = true;
-  f.code = offset;
-}
-
-void LocateFields(const ModuleRange& module) {
-  uint32_t d = 0;
-  if (ScanField(module, FuelSequence, &d)) SetCode(VehicleField::FuelLevel, d);
-  if (ScanField(module, GearsSequence, &d)) SetCode(VehicleField::TankFlag, d + TopGearFromGears);
-  if (ScanField(module, RpmSequence, &d)) {
-    SetCode(VehicleField::EngineA, d);
-    SetCode(VehicleField::EngineB, d + ThrottleFromRpm);
-  }
-}
-
 void EnterSafeMode(SafeModeReason reason) {
   if (VehicleMemory.safeMode == SafeModeReason::None) VehicleMemory.safeMode = reason;
 }
 
 uint32_t Offset(VehicleField field) { return VehicleMemory.fields[static_cast<size_t>(field)].offset; }
 
-// The first values of this load, read from the first vehicle object reached: all four
-// must be what the game could hold, or the offsets are not this build's.
-bool ValuesPlausible(const uint8_t* object) {
+void SetCode(VehicleField field, Seq sequence, uint32_t offset) {
+  FieldFinding& f = VehicleMemory.fields[static_cast<size_t>(field)];
+  f.inCode = true;
+  f.code = offset;
+  f.sequence = Sequences[static_cast<size_t>(sequence)].name;
+}
+
+bool Found(Seq sequence, uint32_t* displacement) {
+  const CodeFinding& f = codeFindings[static_cast<size_t>(sequence)];
+  *displacement = f.displacement;
+  return f.found;
+}
+
+// The fields from the sequences of the running edition. Where the original edition
+// has both gears sequences, the .NET host's current one counts.
+void FieldsFromCode(GameEdition edition) {
+  uint32_t d = 0;
+  if (edition == GameEdition::Newer) {
+    if (Found(Seq::NewerFuel, &d)) SetCode(VehicleField::FuelLevel, Seq::NewerFuel, d);
+    if (Found(Seq::NewerEngine, &d)) SetCode(VehicleField::TankFlag, Seq::NewerEngine, d + TopGearFromNextGear);
+    if (Found(Seq::NewerRpm, &d)) {
+      SetCode(VehicleField::EngineA, Seq::NewerRpm, d);
+      SetCode(VehicleField::EngineB, Seq::NewerRpm, d + ThrottleFromRpm);
+    }
+    return;
+  }
+  if (Found(Seq::Fuel, &d)) SetCode(VehicleField::FuelLevel, Seq::Fuel, d);
+  if (Found(Seq::Engine, &d)) {
+    SetCode(VehicleField::TankFlag, Seq::Engine, d + TopGearFromNextGear);
+  } else if (Found(Seq::Gears, &d)) {
+    SetCode(VehicleField::TankFlag, Seq::Gears, d + TopGearFromNextGear);
+  }
+  if (Found(Seq::Rpm, &d)) {
+    SetCode(VehicleField::EngineA, Seq::Rpm, d);
+    SetCode(VehicleField::EngineB, Seq::Rpm, d + ThrottleFromRpm);
+  }
+}
+
+bool LaidOutAsTheGameKeepsThem() {
+  const uint32_t fuel = Offset(VehicleField::FuelLevel);
+  const uint32_t gear = Offset(VehicleField::TankFlag);
+  const uint32_t rpm = Offset(VehicleField::EngineA);
+  const uint32_t throttle = Offset(VehicleField::EngineB);
+  return fuel + sizeof(float) <= gear && gear < rpm && rpm + sizeof(float) <= throttle &&
+         throttle - fuel < MostFieldSpan;
+}
+
+VehicleValues ReadValues(const uint8_t* object) {
   const auto at = reinterpret_cast<uintptr_t>(object);
-  const float level = VehicleMemory.firstFuelLevel = ReadAt<float>(at + Offset(VehicleField::FuelLevel));
-  const uint8_t gears = VehicleMemory.firstTopGear = ReadAt<uint8_t>(at + Offset(VehicleField::TankFlag));
-  const float rpm = VehicleMemory.firstRpm = ReadAt<float>(at + Offset(VehicleField::EngineA));
-  const float throttle = VehicleMemory.firstThrottle = ReadAt<float>(at + Offset(VehicleField::EngineB));
-  return level >= 0.0f && level <= MostLitres && gears <= MostGears && rpm >= 0.0f && rpm <= 1.0f &&
-         throttle >= -1.0f && throttle <= 1.0f;
+  VehicleValues v;
+  v.fuelLevel = ReadAt<float>(at + Offset(VehicleField::FuelLevel));
+  v.topGear = ReadAt<uint8_t>(at + Offset(VehicleField::TankFlag));
+  v.rpm = ReadAt<float>(at + Offset(VehicleField::EngineA));
+  v.throttle = ReadAt<float>(at + Offset(VehicleField::EngineB));
+  return v;
+}
+
+bool WasChecked(GameHandle vehicle) {
+  for (GameHandle h : VehicleMemory.checkedVehicles)
+    if (h == vehicle) return true;
+  return false;
+}
+
+// A vehicle's first values: all four must be what the game could hold, or the offsets
+// are not this build's and the load goes into safe mode.
+bool CheckVehicle(GameHandle vehicle, const uint8_t* object) {
+  if (WasChecked(vehicle)) return true;
+  VehicleMemoryState& m = VehicleMemory;
+  m.checkedVehicles[m.vehiclesChecked % CheckedVehicleSlots] = vehicle;
+  m.vehiclesChecked += 1;
+  const VehicleValues values = ReadValues(object);
+  const uint8_t failed = ImplausibleFields(values);
+  if (!m.checked) {
+    m.checked = true;
+    m.plausible = failed == 0;
+    m.firstValues = values;
+  }
+  if (failed == 0) return true;
+  if (!m.hasFailure) {
+    m.hasFailure = true;
+    m.failedVehicleNumber = m.vehiclesChecked;
+    m.failedFields = failed;
+    m.failedValues = values;
+  }
+  EnterSafeMode(SafeModeReason::Implausible);
+  return false;
 }
 
 // The object whose fields may be used, or null (no object, or safe mode).
@@ -174,15 +338,7 @@ const uint8_t* UsableObject(GameHandle vehicle) {
   if (IsVehicleMemorySafeMode()) return nullptr;
   const uint8_t* object = LookupVehicleObject(vehicle);
   if (object == nullptr) return nullptr;
-  if (!VehicleMemory.checked) {
-    VehicleMemory.checked = true;
-    VehicleMemory.plausible = ValuesPlausible(object);
-    if (!VehicleMemory.plausible) {
-      EnterSafeMode(SafeModeReason::Implausible);
-      return nullptr;
-    }
-  }
-  return object;
+  return CheckVehicle(vehicle, object) ? object : nullptr;
 }
 
 template <typename T>
@@ -192,64 +348,48 @@ T ReadField(GameHandle vehicle, VehicleField field) {
   return ReadAt<T>(reinterpret_cast<uintptr_t>(object) + Offset(field));
 }
 
+const uint8_t* PoolObject(GameHandle vehicle) {
+  // 0 names no entity.
+  if (entityPoolAddress == nullptr || vehicle == 0) return nullptr;
+  // Read anew every time: the game may rebuild its pool.
+  const uintptr_t pool = ReadAt<uintptr_t>(reinterpret_cast<uintptr_t>(entityPoolAddress));
+  if (pool == 0) return nullptr;
+  const int32_t index = vehicle >> 8;
+  const int32_t generation = vehicle & 0xFF;
+  if (index < 0) return nullptr;
+  // The pool's own bounds, before any slot is read.
+  const uint32_t capacity = ReadAt<uint32_t>(pool + PoolCapacityAt);
+  const int32_t itemSize = ReadAt<int32_t>(pool + PoolItemSizeAt);
+  if (capacity > MostPoolSlots || static_cast<uint32_t>(index) >= capacity) return nullptr;
+  if (itemSize < FewestItemBytes || itemSize > MostItemBytes) return nullptr;
+  const uintptr_t slotFlags = ReadAt<uintptr_t>(pool + PoolSlotFlagsAt);
+  const uintptr_t items = ReadAt<uintptr_t>(pool + PoolItemsAt);
+  if (slotFlags == 0 || items == 0) return nullptr;
+
+  // Top bit set: a free slot. Otherwise the slot's generation, 0..127, so a handle
+  // with a generation of 0x80 or more never matches.
+  const int8_t flag = ReadAt<int8_t>(slotFlags + static_cast<uintptr_t>(index));
+  if (flag < 0 || flag != generation) return nullptr;
+  // Both bounded above, so the product fits: under 2^23 × 2^12.
+  const uintptr_t item = items + static_cast<uintptr_t>(itemSize) * static_cast<uintptr_t>(index);
+  return reinterpret_cast<const uint8_t*>(ReadAt<uintptr_t>(item + ItemObjectAt));
+}
+
 }  // namespace
 
-const uint8_t* FindPatternIn(const uint8_t* base, size_t size, const uint8_t* pattern, const char* mask) {
-  const size_t n = std::strlen(mask);
-  if (base == nullptr || n == 0 || size < n) return nullptr;
-  // Code is read in blocks of start positions; a block is tried position by position
-  // only when one of its positions holds the pattern's two rarest fixed bytes (counted
-  // over the code's first bytes) at their places. In x86 code 0x4C, a REX prefix,
-  // stands every few dozen bytes, a ModRM byte like 0x0D far less often, and both
-  // together almost never: the test of a block is a plain loop the compiler turns into
-  // vector compares. The loop reads two bytes a position and cannot keep up with
-  // memory on its own: each block asks for the lines 4 KiB ahead (a hint, never a
-  // read, and never past the module's end), which brings it to the speed of reading
-  // the memory. Blocks and positions go in order, so the first occurrence is the one
-  // found.
-  constexpr size_t SampleBytes = 64 * 1024;
-  constexpr size_t BlockStarts = 512;
-  constexpr size_t PrefetchAhead = 4096;
-  constexpr size_t CacheLine = 64;
-  std::array<uint32_t, 256> counts = {};
-  for (size_t i = 0; i < std::min(size, SampleBytes); ++i) ++counts[base[i]];
-  size_t rarest = n;
-  size_t second = n;
-  for (size_t i = 0; i < n; ++i) {
-    if (mask[i] == '?') continue;
-    if (rarest == n || counts[pattern[i]] < counts[pattern[rarest]]) {
-      second = rarest;
-      rarest = i;
-    } else if (second == n || counts[pattern[i]] < counts[pattern[second]]) {
-      second = i;
-    }
-  }
-  if (rarest == n) return base;  // every byte masked: a match at the start
-  if (second == n) second = rarest;
-  const auto matchesAt = [&](const uint8_t* start) {
-    for (size_t i = 0; i < n; ++i)
-      if (mask[i] != '?' && start[i] != pattern[i]) return false;
-    return true;
-  };
-  const uint8_t first = pattern[rarest];
-  const uint8_t other = pattern[second];
-  const size_t starts = size - n + 1;
-  for (size_t block = 0; block < starts; block += BlockStarts) {
-    const size_t count = std::min(BlockStarts, starts - block);
-    const uint8_t* at = base + block;
-    if (count == BlockStarts) {
-      if (size - block >= PrefetchAhead + BlockStarts)
-        for (size_t line = 0; line < BlockStarts; line += CacheLine) __builtin_prefetch(at + PrefetchAhead + line);
-      // Zero where both bytes stand at a position.
-      uint8_t lowest = 0xFF;
-      for (size_t j = 0; j < BlockStarts; ++j)
-        lowest = std::min(lowest, static_cast<uint8_t>((at[rarest + j] ^ first) | (at[second + j] ^ other)));
-      if (lowest != 0) continue;
-    }
-    for (size_t j = 0; j < count; ++j)
-      if (matchesAt(at + j)) return at + j;
-  }
-  return nullptr;
+GameEdition EditionOfVersion(int32_t version) {
+  return version >= FirstNewerEditionVersion ? GameEdition::Newer : GameEdition::Original;
+}
+
+uint8_t ImplausibleFields(const VehicleValues& v) {
+  uint8_t failed = 0;
+  if (!IsGameFloat(v.fuelLevel) || !(v.fuelLevel >= 0.0f && v.fuelLevel < MostLitres))
+    failed |= FieldBit(VehicleField::FuelLevel);
+  if (v.topGear < FewestGears || v.topGear > MostGears) failed |= FieldBit(VehicleField::TankFlag);
+  if (!IsGameFloat(v.rpm) || !(v.rpm >= 0.0f && v.rpm <= 1.0f)) failed |= FieldBit(VehicleField::EngineA);
+  if (!IsGameFloat(v.throttle) || !(v.throttle >= -1.0f && v.throttle <= 1.0f))
+    failed |= FieldBit(VehicleField::EngineB);
+  return failed;
 }
 
 const uint8_t* FindPattern(const uint8_t* pattern, const char* mask) {
@@ -257,30 +397,71 @@ const uint8_t* FindPattern(const uint8_t* pattern, const char* mask) {
   return FindPatternIn(module.base, module.size, pattern, mask);
 }
 
-void LocateEntityPool() {
+void ResetVehicleMemory() {
   VehicleMemory = VehicleMemoryState{};
   entityPoolAddress = nullptr;
+  hostLookup = nullptr;
+  codeFindings = {};
+}
+
+// At the script's start, not in DllMain: the scan reads the whole of the game's module
+// (tens of MiB), which under the loader lock would hold up every other module's load
+// and thread start for as long, and the host's export is looked up here too. The script
+// starts before the first game call that needs a vehicle field.
+void LocateEntityPool() {
+  ResetVehicleMemory();
+  hostLookup = FindHostEntityLookup();
+  VehicleMemory.hostLookupFound = hostLookup != nullptr;
   const ModuleRange module = MainModuleRange();
-  LocateFields(module);
-  const uint8_t* m = FindPatternIn(module.base, module.size, PoolPattern.data(), PoolMask);
-  if (m == nullptr) return;
-  VehicleMemory.poolInstructionAt = static_cast<size_t>(m - module.base);
-  const int32_t displacement = ReadAt<int32_t>(reinterpret_cast<uintptr_t>(m + DisplacementAt));
-  entityPoolAddress = reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(m) + InstructionEnd +
-                                                       static_cast<uintptr_t>(static_cast<intptr_t>(displacement)));
+  std::array<CodePattern, SequenceCount> patterns = {};
+  for (size_t i = 0; i < SequenceCount; ++i) patterns[i] = Sequences[i].pattern;
+  std::array<const uint8_t*, SequenceCount> found = {};
+  FindPatternsIn(module.base, module.size, patterns.data(), SequenceCount, found.data());
+  const uint8_t* end = module.base + module.size;
+  for (size_t i = 0; i < SequenceCount; ++i) {
+    // The engine sequence's displacement lies past its bytes: it must lie in the module.
+    if (found[i] == nullptr || end - found[i] < static_cast<std::ptrdiff_t>(Sequences[i].displacementAt + 4)) continue;
+    const uint32_t d = ReadAt<uint32_t>(reinterpret_cast<uintptr_t>(found[i] + Sequences[i].displacementAt));
+    const bool isPool = i == static_cast<size_t>(Seq::Pool) || i == static_cast<size_t>(Seq::Pool3788);
+    if (isPool) {
+      if (entityPoolAddress != nullptr) continue;  // the older sequence counts where both are
+      VehicleMemory.poolInstructionAt = static_cast<size_t>(found[i] - module.base);
+      VehicleMemory.poolSequence = Sequences[i].name;
+      const auto displacement = static_cast<int32_t>(d);
+      entityPoolAddress = reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(found[i]) + PoolInstructionEnd +
+                                                           static_cast<uintptr_t>(static_cast<intptr_t>(displacement)));
+      continue;
+    }
+    if (d < LowestFieldOffset || d > HighestFieldOffset) continue;
+    codeFindings[i] = {true, d};
+  }
 }
 
 void ResolveVehicleFields() {
   if (VehicleMemory.resolved) return;
-  VehicleMemory.resolved = true;
-  VehicleMemory.gameVersion = getGameVersion();
-  const VehicleFieldOffsets* row = OffsetsForVersion(VehicleMemory.gameVersion);
+  VehicleMemoryState& m = VehicleMemory;
+  m.resolved = true;
+  m.gameVersion = getGameVersion();
+  m.edition = EditionOfVersion(m.gameVersion);
+  FieldsFromCode(m.edition);
+  const VehicleFieldOffsets* row = OffsetsForVersion(m.gameVersion);
+  m.isRecordedBuild = row != nullptr;
   const uint32_t tableOffsets[VehicleFieldCount] = {
       row ? row->fuelLevel : 0, row ? row->tankFlag : 0, row ? row->engineFactorA : 0, row ? row->engineFactorB : 0};
-  if (entityPoolAddress == nullptr) EnterSafeMode(SafeModeReason::NoPool);
+  // The newer edition keeps its pool's address scrambled: a plain read of it is not
+  // the pool, so only the host reaches its objects.
+  if (hostLookup != nullptr) {
+    m.lookup = EntityLookup::Host;
+  } else if (m.edition == GameEdition::Newer) {
+    EnterSafeMode(SafeModeReason::NoLookup);
+  } else if (entityPoolAddress != nullptr) {
+    m.lookup = EntityLookup::Pool;
+  } else {
+    EnterSafeMode(SafeModeReason::NoPool);
+  }
   for (size_t i = 0; i < VehicleFieldCount; ++i) {
-    FieldFinding& f = VehicleMemory.fields[i];
-    f.inTable = row != nullptr;
+    FieldFinding& f = m.fields[i];
+    f.inTable = tableOffsets[i] != 0;
     f.table = tableOffsets[i];
     if (f.inCode && f.inTable) {
       f.source = f.code == f.table ? FieldSource::Both : FieldSource::Disagree;
@@ -293,12 +474,13 @@ void ResolveVehicleFields() {
       f.offset = f.table;
     }
   }
-  for (const FieldFinding& f : VehicleMemory.fields) {
+  bool known = true;
+  for (const FieldFinding& f : m.fields) {
     if (f.source == FieldSource::Disagree) EnterSafeMode(SafeModeReason::Disagree);
+    known = known && f.source != FieldSource::None;
   }
-  for (const FieldFinding& f : VehicleMemory.fields) {
-    if (f.source == FieldSource::None) EnterSafeMode(SafeModeReason::FieldUnknown);
-  }
+  if (!known) EnterSafeMode(SafeModeReason::FieldUnknown);
+  if (known && !LaidOutAsTheGameKeepsThem()) EnterSafeMode(SafeModeReason::Layout);
 }
 
 bool IsVehicleMemorySafeMode() {
@@ -307,28 +489,17 @@ bool IsVehicleMemorySafeMode() {
 }
 
 const uint8_t* LookupVehicleObject(GameHandle vehicle) {
-  // 0 names no entity.
-  if (entityPoolAddress == nullptr || vehicle == 0) return nullptr;
-  // Read anew every time: the game may rebuild its pool.
-  const uintptr_t pool = ReadAt<uintptr_t>(reinterpret_cast<uintptr_t>(entityPoolAddress));
-  if (pool == 0) return nullptr;
-  const int32_t index = vehicle >> 8;
-  const int32_t generation = vehicle & 0xFF;
-  if (index < 0) return nullptr;
-
-  const uintptr_t slotFlags = ReadAt<uintptr_t>(pool + PoolSlotFlagsAt);
-  // Top bit set: a free slot. Otherwise the slot's generation, 0..127, so a handle
-  // with a generation of 0x80 or more never matches.
-  const int8_t flag = ReadAt<int8_t>(slotFlags + static_cast<uintptr_t>(index));
-  if (flag < 0 || flag != generation) return nullptr;
-
-  const uintptr_t items = ReadAt<uintptr_t>(pool + PoolItemsAt);
-  const int32_t itemSize = ReadAt<int32_t>(pool + PoolItemSizeAt);
-  // The game's own arithmetic: a signed 32-bit product (wrapping, without overflow).
-  const int32_t itemOffset =
-      static_cast<int32_t>(static_cast<uint32_t>(itemSize) * static_cast<uint32_t>(index));
-  const uintptr_t item = items + static_cast<uintptr_t>(static_cast<intptr_t>(itemOffset));
-  return reinterpret_cast<const uint8_t*>(ReadAt<uintptr_t>(item + ItemObjectAt));
+  ResolveVehicleFields();
+  if (vehicle == 0) return nullptr;
+  switch (VehicleMemory.lookup) {
+    case EntityLookup::Host:
+      return hostLookup(vehicle);
+    case EntityLookup::Pool:
+      return PoolObject(vehicle);
+    case EntityLookup::None:
+      break;
+  }
+  return nullptr;
 }
 
 const VehicleFieldOffsets* OffsetsForVersion(int32_t version) {
@@ -338,14 +509,23 @@ const VehicleFieldOffsets* OffsetsForVersion(int32_t version) {
   return nullptr;
 }
 
-const char* BuildNameForVersion(int32_t version) {
+BuildName BuildNameForVersion(int32_t version) {
   constexpr int32_t paired = static_cast<int32_t>(PairedBuilds.size()) * 2;
-  if (version < 0) return nullptr;
-  if (version < paired) return PairedBuilds[static_cast<size_t>(version / 2)];
-  if (version == EgsBuildNumber) return "1.0.1868.4";
-  const int32_t later = version - EgsBuildNumber - 1;
-  if (later < static_cast<int32_t>(LaterPairedBuilds.size()) * 2) return LaterPairedBuilds[static_cast<size_t>(later / 2)];
-  return nullptr;
+  if (version < 0) return {};
+  if (version < paired) return {PairedBuilds[static_cast<size_t>(version / 2)], true};
+  if (version == EgsBuildNumber) return {"1.0.1868.4", true};
+  if (version < Build2699) return {LaterPairedBuilds[static_cast<size_t>((version - FirstLaterPaired) / 2)], true};
+  if (version < FirstSingleBuild) return {"1.0.2699.0", true};
+  const int32_t single = version - FirstSingleBuild;
+  if (single < static_cast<int32_t>(SingleBuilds.size())) return {SingleBuilds[static_cast<size_t>(single)], true};
+  const int32_t parted = single - static_cast<int32_t>(SingleBuilds.size());
+  if (parted < static_cast<int32_t>(PartedBuilds.size())) return {PartedBuilds[static_cast<size_t>(parted)], false};
+  const int32_t newer = version - FirstNewerEditionVersion;
+  if (newer >= 0 && newer < static_cast<int32_t>(NewerBuilds.size())) {
+    const NewerBuild& b = NewerBuilds[static_cast<size_t>(newer)];
+    return {b.name, b.certain};
+  }
+  return {};
 }
 
 const char* VehicleFieldName(VehicleField field) {

@@ -20,6 +20,12 @@ struct ModuleRange {
 };
 ModuleRange MainModuleRange();
 
+// The host's own entity lookup, getScriptHandleBaseAddress: the object address behind
+// a script handle, null for none. Looked up in the host's module at run time, since
+// older hosts do not export it; null then.
+using HostEntityLookup = uint8_t* (*)(int32_t handle);
+HostEntityLookup FindHostEntityLookup();
+
 // Full file name of the given module (the plug-in's own), however long.
 std::string ModuleFilePath(ModuleHandle module);
 

@@ -14,6 +14,15 @@ ModuleRange MainModuleRange() {
   return {static_cast<const uint8_t*>(info.lpBaseOfDll), static_cast<size_t>(info.SizeOfImage)};
 }
 
+// The host's module is the one that loaded the plug-in, under its own name; the
+// export's name is the one its compiler gives BYTE* getScriptHandleBaseAddress(int).
+HostEntityLookup FindHostEntityLookup() {
+  const HMODULE host = GetModuleHandleA("ScriptHookV.dll");
+  if (host == nullptr) return nullptr;
+  const FARPROC lookup = GetProcAddress(host, "?getScriptHandleBaseAddress@@YAPEAEH@Z");
+  return reinterpret_cast<HostEntityLookup>(reinterpret_cast<void (*)()>(lookup));
+}
+
 // GetModuleFileNameA cuts a name that does not fit and then fills the whole buffer,
 // so the buffer doubles until the name and its terminating zero fit. Windows paths
 // end at 32767 characters; past that the name is given up as empty.
