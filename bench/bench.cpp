@@ -1,9 +1,7 @@
 // tankora-bench: what the plug-in costs the game per frame. `cases` runs benchmark
 // cases in the headless host (under callgrind for instruction counts), `scan` times
-// the entity-pool scan against memchr, `report` prints the table and checks budgets.
+// the scan of the game's code (every sequence, one pass) against memchr, `report` prints the table and checks budgets.
 #include <CLI/CLI.hpp>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -96,24 +94,16 @@ int RunCases(const std::vector<std::string>& files, const std::filesystem::path&
   return 0;
 }
 
-std::string DefaultLibrary() {
-  Dl_info info{};
-  const auto memchrAddress = reinterpret_cast<void*>(static_cast<const void* (*)(const void*, int, size_t)>(&std::memchr));
-  if (dladdr(memchrAddress, &info) == 0 || info.dli_fname == nullptr) return "/lib/x86_64-linux-gnu/libc.so.6";
-  return info.dli_fname;
+json ScanJson(const ScanTiming& t) {
+  return {{"source", t.source},         {"imageBytes", t.imageBytes}, {"dataBytes", t.dataBytes},
+          {"sequences", t.sequences},   {"memchrByte", t.memchrByte}, {"memchrHits", t.memchrHits},
+          {"scanMs", t.scanMs},         {"memchrMs", t.memchrMs}};
 }
 
-int RunScan(std::string library, size_t mib, int runs, const std::filesystem::path& out) {
-  if (library.empty()) library = DefaultLibrary();
-  const ScanTiming t = TimePoolScan(library, mib << 20, runs);
+int RunScan(const std::vector<std::string>& libraries, size_t mib, int runs, const std::filesystem::path& out) {
+  const ScanImages images = TimeCodeScan(libraries, mib << 20, runs);
   std::filesystem::create_directories(out);
-  WriteJson(out / ScanFile, {{"source", t.source},
-                             {"codeBytes", t.codeBytes},
-                             {"bufferBytes", t.bufferBytes},
-                             {"memchrByte", t.memchrByte},
-                             {"memchrHits", t.memchrHits},
-                             {"scanMs", t.scanMs},
-                             {"memchrMs", t.memchrMs}});
+  WriteJson(out / ScanFile, {{"code", ScanJson(images.code)}, {"dataFirst", ScanJson(images.dataFirst)}});
   return 0;
 }
 
@@ -158,6 +148,23 @@ int WriteReadme(const std::filesystem::path& readme, const std::filesystem::path
   out << text;
   if (!out) throw std::runtime_error("cannot write " + readme.string());
   return 0;
+}
+
+// One image's line: its size and make-up, both timings, the ratio and the budget.
+bool ReportScan(const json& s, const char* what, bool counts) {
+  const double ratio = s["scanMs"].get<double>() / s["memchrMs"].get<double>();
+  const bool over = ratio > ScanBudget;
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", s["memchrByte"].get<unsigned>());
+  std::cout << "\nThe scan of the game's code, " << what << ": " << s["sequences"].get<size_t>()
+            << " sequences in one pass over " << Number(s["imageBytes"].get<double>() / (1 << 20)) << " MiB ("
+            << s["source"].get<std::string>();
+  if (s["dataBytes"].get<double>() > 0) std::cout << "; " << Number(s["dataBytes"].get<double>() / (1 << 20)) << " MiB of data first";
+  std::cout << "): scan " << Number(s["scanMs"].get<double>()) << " ms, memchr " << Number(s["memchrMs"].get<double>())
+            << " ms (for " << byte << ", the image's rarest byte, " << Number(s["memchrHits"].get<double>())
+            << " hits): " << Number(ratio) << " x memchr (budget " << Number(ScanBudget) << " x"
+            << (over ? (counts ? ", OVER)" : ", over; reported, not counted)") : ")") << "\n";
+  return counts && over;
 }
 
 int Report(const std::filesystem::path& dir) {
@@ -237,18 +244,8 @@ int Report(const std::filesystem::path& dir) {
 
   if (std::filesystem::exists(dir / ScanFile)) {
     const json s = ReadJson(dir / ScanFile);
-    const double ratio = s["scanMs"].get<double>() / s["memchrMs"].get<double>();
-    const bool over = ratio > ScanBudget;
-    if (over) ++misses;
-    char byte[8];
-    std::snprintf(byte, sizeof byte, "0x%02X", s["memchrByte"].get<unsigned>());
-    std::cout << "\nEntity-pool scan: " << Number(s["bufferBytes"].get<double>() / (1 << 20))
-              << " MiB of machine code (the " << Number(s["codeBytes"].get<double>() / 1024) << " KiB "
-              << s["source"].get<std::string>() << ", tiled): scan " << Number(s["scanMs"].get<double>())
-              << " ms, memchr " << Number(s["memchrMs"].get<double>()) << " ms (for " << byte
-              << ", the code's rarest byte, " << Number(s["memchrHits"].get<double>()) << " hits): " << Number(ratio)
-              << " x memchr (budget " << Number(ScanBudget) << " x"
-              << (over ? ", OVER)" : ")") << "\n";
+    if (ReportScan(s["code"], "a module of code", true)) ++misses;
+    ReportScan(s["dataFirst"], "the worst case, a module that starts with data", false);
   }
   // Wall-clock times vary with what else the machine runs: the best run counts, as for
   // the scan.
@@ -289,12 +286,14 @@ int main(int argc, char** argv) {
   cases->add_option("CASE", files, "case files (JSON)")->required()->type_name("FILE");
   cases->add_option("--out", out, "folder for counts.json (and callgrind's dumps)")->required();
 
-  std::string library;
-  size_t mib = 256;
+  std::vector<std::string> libraries;
+  size_t mib = 64;
   int runs = 5;
-  CLI::App* scan = app.add_subcommand("scan", "time the entity-pool scan against memchr on real machine code");
-  scan->add_option("--library", library, "ELF file whose .text is tiled (default: the C library)");
-  scan->add_option("--mib", mib, "buffer size in MiB")->check(CLI::Range(1, 4096));
+  CLI::App* scan = app.add_subcommand("scan", "time the scan of the game's code against memchr on real machine code");
+  scan->add_option("--library", libraries,
+                   "ELF files whose .text sections make the image, in order (default: the system's largest "
+                   "shared libraries)");
+  scan->add_option("--mib", mib, "the image's least size in MiB of code")->check(CLI::Range(1, 4096));
   scan->add_option("--runs", runs, "runs of each, the best counts")->check(CLI::Range(1, 100));
   scan->add_option("--out", out, "folder for scan.json")->required();
 
@@ -323,7 +322,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (cases->parsed()) return bench::RunCases(files, out);
-    if (scan->parsed()) return bench::RunScan(library, mib, runs, out);
+    if (scan->parsed()) return bench::RunScan(libraries, mib, runs, out);
     if (firstFrame->parsed()) return bench::WriteFirstFrameScenario(stations, scenarioOut);
     if (readmeCommand->parsed()) return bench::WriteReadme(readme, reportFile);
     return bench::Report(dir);

@@ -1,12 +1,13 @@
-// The entity-pool scan over any bytes: FindPatternIn finds the first occurrence of a
-// masked pattern exactly where a plain position-by-position search does.
+// The scan of the game's code over any bytes: FindPatternIn, and FindPatternsIn for
+// several patterns in one pass, find the first occurrence of each masked pattern
+// exactly where a plain position-by-position search does.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
 #include <vector>
 
 #include "fuzz_checks.h"
-#include "game/vehicle_memory.h"
+#include "game/code_scan.h"
 
 namespace {
 
@@ -43,6 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const uint8_t* found = FindPatternIn(image.data(), image.size(), pattern.data(), mask.c_str());
   const uint8_t* expected = PlainSearch(image, pattern, mask);
+  // With more patterns than buckets, cut from the image at other places.
+  std::vector<std::vector<uint8_t>> others(10, pattern);
+  std::vector<CodePattern> all = {{pattern.data(), mask.c_str()}};
+  for (size_t k = 0; k < others.size(); ++k) {
+    for (size_t i = 0; i < length && !image.empty(); ++i)
+      others[k][i] = image[(cutAt * (k + 2) + masked + i) % image.size()];
+    all.push_back({others[k].data(), mask.c_str()});
+  }
+  std::vector<const uint8_t*> many(all.size());
+  FindPatternsIn(image.data(), image.size(), all.data(), all.size(), many.data());
+  for (size_t k = 0; k < others.size(); ++k)
+    fuzz::Require(many[k + 1] == PlainSearch(image, others[k], mask), "one pass finds every pattern's first occurrence",
+                  "pattern " + std::to_string(k + 1) + " of " + std::to_string(all.size()));
+  fuzz::Require(many[0] == expected, "one pass finds the first pattern's first occurrence", "mask " + mask);
   fuzz::Require(found == expected, "the scan finds the first occurrence",
                 "length " + std::to_string(length) + ", mask " + mask + ", image of " +
                     std::to_string(image.size()) + " bytes: found at " +

@@ -83,6 +83,45 @@ TEST(PatternScan, FindsTheFirstOccurrence) {
   }
 }
 
+// Many sequences in one pass, more than there are buckets (so buckets are shared):
+// each found at its first occurrence, wherever it lies (in the vector steps or in the
+// last bytes), an absent one not at all, however many near matches come first.
+TEST(PatternScan, EverySequenceInOnePass) {
+  struct Wanted {
+    std::vector<uint8_t> bytes;
+    std::string mask;
+  };
+  std::vector<Wanted> wanted;
+  for (uint8_t i = 0; i < 12; ++i) {
+    // Distinct sequences sharing their first bytes, some with masked bytes.
+    wanted.push_back({{0x4C, 0x8B, static_cast<uint8_t>(0x05 + i), 0, 0, 0x41, static_cast<uint8_t>(0x30 + i), 0xC3},
+                      i % 3 == 0 ? "xxx??xxx" : "xxxxxxxx"});
+  }
+  std::vector<uint8_t> image(6000, 0x90);
+  // Near matches of every sequence everywhere: all but the last byte.
+  for (size_t at = 0; at + 8 < 3000; at += 9) {
+    const Wanted& w = wanted[(at / 9) % wanted.size()];
+    std::copy(w.bytes.begin(), w.bytes.end() - 1, image.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  const std::vector<size_t> places = {3001, 3100, 3163, 4000, 4001 + 8, 4100, 5000, 5990, 5970, 3500, 3050};
+  for (size_t i = 0; i < places.size(); ++i)
+    std::copy(wanted[i].bytes.begin(), wanted[i].bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(places[i]));
+  // A second, later occurrence of the first: the first is the one found.
+  std::copy(wanted[0].bytes.begin(), wanted[0].bytes.end(), image.begin() + 5900);
+
+  std::vector<CodePattern> patterns;
+  for (const Wanted& w : wanted) patterns.push_back({w.bytes.data(), w.mask.c_str()});
+  std::vector<const uint8_t*> found(patterns.size());
+  FindPatternsIn(image.data(), image.size(), patterns.data(), patterns.size(), found.data());
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::ptrdiff_t expected = i < places.size() ? static_cast<std::ptrdiff_t>(places[i]) : -1;
+    EXPECT_EQ(found[i] == nullptr ? -1 : found[i] - image.data(), expected);
+    // The same as a scan for it alone.
+    EXPECT_EQ(FindPatternIn(image.data(), image.size(), wanted[i].bytes.data(), wanted[i].mask.c_str()), found[i]);
+  }
+}
+
 // ---- Through the headless host's game memory.
 
 // The probe plug-in runs the load-time set-up (with the scan) and nothing else, so

@@ -6,7 +6,7 @@
 // three bytes there are looked up in small tables (per anchor byte, the buckets whose
 // anchor byte has that value), and only a position whose three lookups share a bucket
 // is compared with that bucket's sequences. With AVX2 the lookups are nibble
-// shuffles over 32 positions at a time, a handful of instructions per 32 bytes, so
+// shuffles over 32 positions at a time, a few dozen instructions per 64 bytes, so
 // the pass runs near the speed of reading the memory; without it a byte-table loop
 // does the same work one position at a time.
 #include "game/code_scan.h"
@@ -159,22 +159,33 @@ __attribute__((target("avx2"))) inline __m256i Table(const std::array<uint8_t, 1
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.data())));
 }
 
-// Positions from 0 in steps of 32 while all three anchor bytes of the step lie in the
+// Positions from 0 in steps of 64 while all three anchor bytes of the step lie in the
 // module; returns where it stopped (the rest is left to ScanBytes), or size when every
-// sequence was found.
+// sequence was found. The lookups keep up with memory only when the lines come in
+// ahead of them: each step asks for the line 8 KiB on (a hint, never a read, and
+// never past the module's end).
 __attribute__((target("avx2"))) size_t ScanVectors(ScanState& st) {
   const ScanPlan& plan = *st.plan;
   const __m256i low0 = Table(plan.byLow[0]), low1 = Table(plan.byLow[1]), low2 = Table(plan.byLow[2]);
   const __m256i high0 = Table(plan.byHigh[0]), high1 = Table(plan.byHigh[1]), high2 = Table(plan.byHigh[2]);
-  constexpr size_t Step = 32;
+  constexpr size_t Step = 64;
+  constexpr size_t Half = Step / 2;
+  constexpr size_t PrefetchAhead = 8192;
+  const size_t prefetchBelow = st.size > PrefetchAhead + Step ? st.size - PrefetchAhead - Step : 0;
+  alignas(32) uint8_t masks[Step];
   size_t q = 0;
   for (; q + Step + AnchorBytes - 1 <= st.size; q += Step) {
     const uint8_t* at = st.base + q;
-    const __m256i m = _mm256_and_si256(_mm256_and_si256(Lookup(at, low0, high0), Lookup(at + 1, low1, high1)),
-                                       Lookup(at + 2, low2, high2));
-    if (_mm256_testz_si256(m, m)) continue;
-    alignas(32) uint8_t masks[Step];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(masks), m);
+    if (q < prefetchBelow) _mm_prefetch(reinterpret_cast<const char*>(at + PrefetchAhead), _MM_HINT_T0);
+    const __m256i m0 = _mm256_and_si256(_mm256_and_si256(Lookup(at, low0, high0), Lookup(at + 1, low1, high1)),
+                                        Lookup(at + 2, low2, high2));
+    const __m256i m1 =
+        _mm256_and_si256(_mm256_and_si256(Lookup(at + Half, low0, high0), Lookup(at + Half + 1, low1, high1)),
+                         Lookup(at + Half + 2, low2, high2));
+    const __m256i any = _mm256_or_si256(m0, m1);
+    if (_mm256_testz_si256(any, any)) continue;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(masks), m0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(masks + Half), m1);
     for (size_t j = 0; j < Step; ++j) {
       // The nibble tables are a superset where a bucket holds two sequences; the
       // comparison decides.

@@ -392,6 +392,16 @@ uint8_t ImplausibleFields(const VehicleValues& v) {
   return failed;
 }
 
+const CodePattern* VehicleCodeSequences(size_t* count) {
+  static const std::array<CodePattern, SequenceCount> patterns = [] {
+    std::array<CodePattern, SequenceCount> p = {};
+    for (size_t i = 0; i < SequenceCount; ++i) p[i] = Sequences[i].pattern;
+    return p;
+  }();
+  *count = patterns.size();
+  return patterns.data();
+}
+
 const uint8_t* FindPattern(const uint8_t* pattern, const char* mask) {
   const ModuleRange module = MainModuleRange();
   return FindPatternIn(module.base, module.size, pattern, mask);
@@ -413,10 +423,10 @@ void LocateEntityPool() {
   hostLookup = FindHostEntityLookup();
   VehicleMemory.hostLookupFound = hostLookup != nullptr;
   const ModuleRange module = MainModuleRange();
-  std::array<CodePattern, SequenceCount> patterns = {};
-  for (size_t i = 0; i < SequenceCount; ++i) patterns[i] = Sequences[i].pattern;
+  size_t count = 0;
+  const CodePattern* patterns = VehicleCodeSequences(&count);
   std::array<const uint8_t*, SequenceCount> found = {};
-  FindPatternsIn(module.base, module.size, patterns.data(), SequenceCount, found.data());
+  FindPatternsIn(module.base, module.size, patterns, count, found.data());
   const uint8_t* end = module.base + module.size;
   for (size_t i = 0; i < SequenceCount; ++i) {
     // The engine sequence's displacement lies past its bytes: it must lie in the module.

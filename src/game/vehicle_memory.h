@@ -104,6 +104,9 @@ void ResolveVehicleFields();
 // True when no vehicle field may be read or written in memory in this load.
 bool IsVehicleMemorySafeMode();
 
+// Every sequence LocateEntityPool looks for in its one pass (count of them in *count).
+const CodePattern* VehicleCodeSequences(size_t* count);
+
 // FindPatternIn over the game's main module.
 const uint8_t* FindPattern(const uint8_t* pattern, const char* mask);
 
