@@ -139,10 +139,12 @@ std::string Host::Timeline() const {
 }
 
 // What the plug-in found in the game's memory, as it writes it into Tankora.log: the
-// lines on the build, the entity pool, each field's source and safe mode.
+// lines on the build, the record's cover, the entity lookup and pool, each field's
+// source, the vehicles' values and safe mode.
 void Host::NotePluginLog() {
-  static constexpr std::string_view Told[] = {"Game version:", "Entity pool:", "Fuel level:", "Top gear:", "RPM:",
-                                              "Throttle:", "Safe mode:", "First vehicle values:"};
+  static constexpr std::string_view Told[] = {"Game version:", "Public record:", "Entity lookup:", "Entity pool:",
+                                              "Fuel level:",   "Top gear:",       "RPM:",           "Throttle:",
+                                              "Safe mode:",    "First vehicle values:", "Vehicle values:"};
   static constexpr std::string_view PoolFound = "Entity pool: found";
   std::error_code error;
   const std::filesystem::path path = pluginDir_ / LogFileName;

@@ -1,6 +1,7 @@
 // Scenario steps: running them one by one, and what each verb does to the world.
 #include "host.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "game_controls.h"
@@ -55,6 +56,7 @@ Vehicle& Host::SpawnVehicle(const VehicleSpec& wanted) {
   if (wanted.kind == "police") v.kind = VehicleKind::Police;
   if (wanted.kind == "trailer") v.kind = VehicleKind::Trailer;
   Vehicle& made = world_->Spawn(v, wanted.fuelLevel, wanted.tankFlag, wanted.engineA, wanted.engineB);
+  for (const auto& [offset, bits] : wanted.memory) std::memcpy(world_->pool.Object(made.handle) + offset, &bits, sizeof bits);
   if (wanted.tankFraction) pendingFractions_[made.name] = *wanted.tankFraction;
   reportedEngine_[made.name] = world_->EngineRunning(made);
   reportedUndriveable_[made.name] = false;

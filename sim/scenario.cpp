@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -196,7 +197,7 @@ const std::vector<Field> VehicleFields = {
     {"heading", Kind::Number, false}, {"fuelLevel", Kind::Number, false}, {"tankFlag", Kind::UInt, false},
     {"engineA", Kind::Number, false}, {"engineB", Kind::Number, false}, {"engine", Kind::Bool, false},
     {"tankFraction", Kind::Number, false},
-    {"kind", Kind::Text, false},
+    {"kind", Kind::Text, false},     {"memory", Kind::Array, false},
 };
 
 void ReadVec3(const json& v, float out[3]) {
@@ -232,6 +233,26 @@ VehicleSpec ParseVehicle(const json& v, const std::string& where) {
   if (v.contains("kind")) {
     s.kind = v["kind"].get<std::string>();
     if (s.kind != "police" && s.kind != "trailer") Refuse(where, "\"kind\" is \"police\" or \"trailer\"");
+  }
+  if (v.contains("memory")) {
+    const std::string at = where + ": memory";
+    for (const json& m : v["memory"]) {
+      const bool isInt = m.is_object() && m.contains("int") && m["int"].is_number_unsigned() &&
+                         m["int"].get<uint64_t>() <= UINT32_MAX;
+      const bool isFloat = m.is_object() && m.contains("float") && m["float"].is_number();
+      if (!m.is_object() || !m.contains("at") || !m["at"].is_number_unsigned() || m.size() != 2 || isInt == isFloat)
+        Refuse(at, "each entry is {\"at\": offset, \"int\": 0 to 4294967295} or {\"at\": offset, \"float\": number}");
+      const uint64_t offset = m["at"].get<uint64_t>();
+      if (offset + 4 > ObjectSize) Refuse(at, "\"at\" " + std::to_string(offset) + " is past the vehicle's object");
+      uint32_t bits = 0;
+      if (isInt) {
+        bits = static_cast<uint32_t>(m["int"].get<uint64_t>());
+      } else {
+        const float value = m["float"].get<float>();
+        std::memcpy(&bits, &value, sizeof bits);
+      }
+      s.memory.emplace_back(static_cast<size_t>(offset), bits);
+    }
   }
   return s;
 }
@@ -614,7 +635,10 @@ const char* ScenarioHelpText() {
         "                \"cash\": [5000, 5000, 5000], \"control\": true}\n"
         "  vehicles     [{\"name\": text (required), \"class\": 0, \"pos\": [0,0,0], \"heading\": 0,\n"
         "                 \"fuelLevel\": 65.0, \"tankFlag\": 6, \"engineA\": 0.25, \"engineB\": 1.0,\n"
-        "                 \"engine\": false, \"tankFraction\": 0 to 1, \"kind\": \"police\" or \"trailer\"}]\n"
+        "                 \"engine\": false, \"tankFraction\": 0 to 1, \"kind\": \"police\" or \"trailer\",\n"
+        "                 \"memory\": [{\"at\": offset, \"int\": n} or {\"at\": offset, \"float\": x}]}]\n"
+        "               tankFlag: the top gear; \"fuelLevel\": 0 with \"tankFlag\": 1 is an electric vehicle\n"
+        "               memory: 32-bit values put into the vehicle's object at spawn, at those offsets\n"
         "               tankFraction: the share the tank starts at when Tankora sets it up (when the\n"
         "               player first sits in it or walks up to it with the jerry can), instead of its\n"
         "               own 50 to 99.5 %; not for the classes without a tank\n"
@@ -624,6 +648,8 @@ const char* ScenarioHelpText() {
         "  roadFactor   road distance = straight-line distance x this, default 1.25\n"
         "  roadNodes    metres around the player with road nodes loaded, default 0 (everywhere)\n"
         "  entityPool   false: the game's image lacks the entity-pool instruction, default true\n"
+        "  hostEntityLookup  false: the host lacks getScriptHandleBaseAddress (an older Script Hook V),\n"
+        "               so the plug-in walks the entity pool; default true\n"
         "  gameCode     {\"fuel\": false, \"gears\": 2000, \"rpm\": true}: per field sequence in the game's\n"
         "               image, false removes it, a number is its displacement in place of the build's\n"
         "  description  text, ignored\n"

@@ -35,6 +35,8 @@ struct VehicleSpec {
   // 50 to 99.5 %); none: Tankora's own.
   std::optional<float> tankFraction;
   std::string kind;  // "" (what its class says), "police" or "trailer"
+  // 32-bit values put into the vehicle's object at spawn: (offset, bits).
+  std::vector<std::pair<size_t, uint32_t>> memory;
 };
 
 struct Scenario {

@@ -442,13 +442,14 @@ class Soak {
 
 json Soak::VehicleDocument() {
   // Mostly cars; now and then a bicycle (13), a boat (14), a helicopter (15) or a special tank.
+  // Top gears of 5 or 6: a road vehicle has one at least.
   static constexpr int32_t classes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 20};
   return {{"name", "v" + std::to_string(nextVehicle_++)},
           {"class", classes[Between(0, std::size(classes) - 1)]},
           {"pos", Position()},
           {"heading", Round(Uniform(0, 360))},
           {"fuelLevel", Chance(0.1) ? 0.0 : Round(Uniform(0, 100))},
-          {"tankFlag", Chance(0.2) ? 6 : 0},
+          {"tankFlag", Chance(0.2) ? 6 : 5},
           {"engineA", Round(Uniform(0, 1))},
           {"engineB", Round(Uniform(0, 1))}};
 }
@@ -500,7 +501,8 @@ json Soak::ScenarioDocument() {
 // The game build and its code, drawn from a stream of their own so that the rest of a
 // seed's play stays as it was: mostly a modelled build as it is, now and then one whose
 // code lacks a field's instructions (the table stands in, or safe mode), whose code
-// and table disagree, or without the entity pool.
+// and table disagree, without the entity pool, or under a host without its entity
+// lookup (the pool walked, or safe mode in the newer edition), or both.
 void Soak::GameBuild(json& doc) const {
   std::mt19937_64 rng(options_.seed ^ 0x9E3779B97F4A7C15ull);
   const std::vector<ModelBuild>& builds = ModelBuilds();
@@ -510,6 +512,8 @@ void Soak::GameBuild(json& doc) const {
   if (variant == 0) doc["gameCode"] = {{FieldSequenceName(static_cast<FieldSequence>(pick(FieldSequenceCount))), false}};
   if (variant == 1) doc["gameCode"] = {{"gears", 0x900}};
   if (variant == 2) doc["entityPool"] = false;
+  if (variant == 3 || variant == 4) doc["hostEntityLookup"] = false;
+  if (variant == 4) doc["entityPool"] = false;
 }
 
 bool Soak::Apply(const json& step) {
