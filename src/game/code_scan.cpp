@@ -195,11 +195,6 @@ __attribute__((target("avx2"))) size_t ScanVectors(ScanState& st) {
   return q;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 }  // namespace
 
 void FindPatternsIn(const uint8_t* base, size_t size, const CodePattern* patterns, size_t count,
@@ -219,7 +214,8 @@ void FindPatternsIn(const uint8_t* base, size_t size, const CodePattern* pattern
     ++st.left;
   }
   if (st.left == 0) return;
-  const size_t from = HasAvx2() ? ScanVectors(st) : 0;
+  // The processor's features as the runtime read them at start-up.
+  const size_t from = __builtin_cpu_supports("avx2") ? ScanVectors(st) : 0;
   if (from < size) ScanBytes(st, from);
 }
 

@@ -95,6 +95,12 @@ static_assert(sizeof PoolMask - 1 == sizeof PoolBytes && sizeof Pool3788Mask - 1
               sizeof NewerFuelMask - 1 == sizeof NewerFuelBytes && sizeof NewerRpmMask - 1 == sizeof NewerRpmBytes &&
               sizeof NewerEngineMask - 1 == sizeof NewerEngineBytes);
 static_assert(SequenceCount <= MostCodePatterns);
+// The patterns alone, in the same order, as the scan takes them.
+constexpr std::array<CodePattern, SequenceCount> SequencePatterns = [] {
+  std::array<CodePattern, SequenceCount> p = {};
+  for (size_t i = 0; i < SequenceCount; ++i) p[i] = Sequences[i].pattern;
+  return p;
+}();
 
 constexpr uint32_t TopGearFromNextGear = 6;
 constexpr uint32_t ThrottleFromRpm = 0x10;
@@ -393,13 +399,8 @@ uint8_t ImplausibleFields(const VehicleValues& v) {
 }
 
 const CodePattern* VehicleCodeSequences(size_t* count) {
-  static const std::array<CodePattern, SequenceCount> patterns = [] {
-    std::array<CodePattern, SequenceCount> p = {};
-    for (size_t i = 0; i < SequenceCount; ++i) p[i] = Sequences[i].pattern;
-    return p;
-  }();
-  *count = patterns.size();
-  return patterns.data();
+  *count = SequencePatterns.size();
+  return SequencePatterns.data();
 }
 
 const uint8_t* FindPattern(const uint8_t* pattern, const char* mask) {

@@ -66,9 +66,10 @@ TEST(WindowsImports, PluginTakesExactlyTheHostsExports) {
 
 TEST(WindowsImports, PluginCallsTheNamedWindowsFunctions) {
   // The ANSI variants, the module-information call under its K32 name.
+  // GetProcAddress: the host's optional entity lookup is asked for at run time.
   const std::set<std::string> wanted = {"GetTickCount",           "GetModuleHandleA",          "GetCurrentProcess",
                                         "K32GetModuleInformation", "GetModuleFileNameA",        "GetPrivateProfileIntA",
-                                        "GetPrivateProfileStringA", "WritePrivateProfileStringA"};
+                                        "GetPrivateProfileStringA", "WritePrivateProfileStringA", "GetProcAddress"};
   PeImage image = ReadPeImage(PluginPath);
   const std::vector<std::string>* fromKernel = ImportsFrom(image, "KERNEL32.dll");
   ASSERT_NE(fromKernel, nullptr);
@@ -84,4 +85,6 @@ TEST(WindowsImports, StandInHostExportsTheHostsNames) {
   std::set<std::string> exported = HostExports();
   std::string missing = Missing(exported, offered);
   EXPECT_TRUE(missing.empty()) << "not exported:" << missing;
+  // The optional export the plug-in looks up at run time rather than imports.
+  EXPECT_TRUE(offered.count("?getScriptHandleBaseAddress@@YAPEAEH@Z"));
 }
