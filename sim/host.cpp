@@ -302,6 +302,13 @@ void Host::EndFrame() {
     }
   }
   if (w.subtitle && Reached(now_, w.subtitleUntil)) w.subtitle.reset();
+  // A help text not posted in this frame stays while its time lasts.
+  if (w.help && w.help->postedAt != now_) {
+    if (!w.help->forever && now_ - w.help->postedAt >= w.help->showMs)
+      w.help.reset();
+    else
+      w.frame.helpText = w.help->text;
+  }
   // The menu asks for its controls each time it reads its inputs.
   if (std::any_of(w.frame.polledControls.begin(), w.frame.polledControls.end(), IsMenuControl)) ++menuReads_;
   w.lastFrame = w.frame;

@@ -107,7 +107,12 @@ void Host::ExecuteHud(Op op) {
       break;
     }
     case Op::EndHelpText: {  // HUD/EndTextCommandDisplayHelp.md
+      // (helpId, displayForever, playSound, overrideDuration): -1 "to use the standard
+      // time", which the .NET script host measures as 7.5 s; the text stays that long
+      // after its last post, however often it was posted before.
       const std::string text = CloseText(TextCommand::Help, opc);
+      const int32_t duration = IntArg(3);
+      w.help = HelpOnScreen{text, now_, duration > 0 ? static_cast<uint32_t>(duration) : HelpStandardMs, BoolArg(1)};
       w.frame.helpText = text;
       w.frame.helpBeep = w.frame.helpBeep || BoolArg(2);
       break;

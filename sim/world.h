@@ -107,8 +107,8 @@ struct Animation {
 struct FrameDraw {
   std::vector<DrawnRect> rects;
   std::vector<DrawnText> texts;
-  std::optional<std::string> helpText;  // shown this frame
-  bool helpBeep = false;
+  std::optional<std::string> helpText;  // on screen this frame, posted in it or still lingering
+  bool helpBeep = false;                // posted in this frame with the beep
   std::vector<int32_t> disabledControls;  // group 2 control numbers, in call order
   std::vector<int32_t> polledControls;    // group 2 controls the script asked about, in call order
   std::vector<int32_t> hudComponents;
@@ -132,6 +132,18 @@ inline constexpr uint32_t JerryCanHash = 0x34A67B97u;
 inline constexpr int32_t DefaultCash = 5000;
 inline constexpr int AnimLoadFrames = 3;
 inline constexpr uint32_t NotificationLifeMs = 8000;
+// A help text posted with a duration that is not positive stays for the standard time:
+// 7.5 s after its last post, as the .NET script host's Screen.ShowHelpText documents
+// (source/scripting_v3/GTA.UI/Screen.cs); a positive duration keeps it that many ms.
+inline constexpr uint32_t HelpStandardMs = 7500;
+
+// The help text the game shows, from its last post (END_TEXT_COMMAND_DISPLAY_HELP).
+struct HelpOnScreen {
+  std::string text;
+  uint32_t postedAt = 0;  // tick count
+  uint32_t showMs = 0;    // how long after postedAt it stays
+  bool forever = false;   // posted to stay until another help replaces it
+};
 
 // The game's one-at-a-time hash of the lower-cased text.
 uint32_t JoaatLower(const std::string& text);
@@ -157,6 +169,7 @@ struct World {
   uint32_t blipsMade = 0;  // blips ever added: tells a reused handle's new blip from the old
   std::vector<Notification> notifications;  // visible, oldest first
   int32_t nextNotification = 1;
+  std::optional<HelpOnScreen> help;
   std::optional<std::string> subtitle;
   uint32_t subtitleUntil = 0;
   std::vector<Sound> sounds;
