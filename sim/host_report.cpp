@@ -116,6 +116,7 @@ std::string Host::SnapshotLine(const std::string& label) const {
   J notes = J::array();
   for (const Notification& n : w.notifications) notes.push_back({{"handle", n.handle}, {"text", n.text}});
   s["notifications"] = notes;
+  s["notificationReposts"] = w.notificationReposts;
   s["helpText"] = w.lastFrame.helpText ? J(*w.lastFrame.helpText) : J(nullptr);
   s["subtitle"] = w.subtitle ? J(*w.subtitle) : J(nullptr);
   auto settings = SettingsBytes();
@@ -238,8 +239,7 @@ void Host::NoteWorldChanges() {
   }
 
   // Notifications as the feed shows them: a note removed and posted again with the
-  // same text in one frame (a progress note refreshed every fuel tick) stays one note
-  // on screen and is not told again.
+  // same text in one frame is told as posted again (the feed slides it in anew).
   std::map<int32_t, std::string> notes;
   for (const Notification& n : w.notifications) notes[n.handle] = n.text;
   std::multimap<std::string, int32_t> gone;
@@ -249,6 +249,8 @@ void Host::NoteWorldChanges() {
     if (reportedNotes_.count(handle)) continue;
     auto same = gone.find(text);
     if (same != gone.end()) {
+      Note("notification " + std::to_string(handle) + ": \"" + text + "\" posted again in place of " +
+           std::to_string(same->second));
       gone.erase(same);
       continue;
     }

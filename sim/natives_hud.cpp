@@ -92,7 +92,13 @@ void Host::ExecuteHud(Op op) {
       break;
     }
     case Op::DrawNotification: {  // HUD/EndTextCommandThefeedPostTicker.md
+      // Every post is a new feed item with its own handle, whatever the feed shows.
       Notification n{w.nextNotification++, CloseText(TextCommand::Notification, opc), now_};
+      const auto sameText = [&](const std::string& text) { return text == n.text; };
+      const bool shown = std::any_of(w.notifications.begin(), w.notifications.end(),
+                                     [&](const Notification& old) { return sameText(old.text); });
+      if (shown || std::any_of(w.frame.notesRemoved.begin(), w.frame.notesRemoved.end(), sameText))
+        ++w.notificationReposts;
       w.notifications.push_back(n);
       SetIntResult(n.handle);
       break;
@@ -101,6 +107,7 @@ void Host::ExecuteHud(Op op) {
       const int32_t h = IntArg(0);
       for (size_t i = 0; i < w.notifications.size(); ++i) {
         if (w.notifications[i].handle != h) continue;
+        w.frame.notesRemoved.push_back(w.notifications[i].text);
         w.notifications.erase(w.notifications.begin() + static_cast<std::ptrdiff_t>(i));
         break;
       }

@@ -112,6 +112,7 @@ struct FrameDraw {
   std::vector<int32_t> disabledControls;  // group 2 control numbers, in call order
   std::vector<int32_t> polledControls;    // group 2 controls the script asked about, in call order
   std::vector<int32_t> hudComponents;
+  std::vector<std::string> notesRemoved;  // texts of the notifications removed in this frame
 };
 
 struct Player {
@@ -169,6 +170,9 @@ struct World {
   uint32_t blipsMade = 0;  // blips ever added: tells a reused handle's new blip from the old
   std::vector<Notification> notifications;  // visible, oldest first
   int32_t nextNotification = 1;
+  // Posts of a text that was on screen already, or was taken off in the same frame: the
+  // feed slides each post in anew, so a note posted again every tick flickers.
+  uint32_t notificationReposts = 0;
   std::optional<HelpOnScreen> help;
   std::optional<std::string> subtitle;
   uint32_t subtitleUntil = 0;

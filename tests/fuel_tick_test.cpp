@@ -123,14 +123,14 @@ TEST(EmptyTank, FallsToExactlyZeroWithOneNotification) {
     }
     EXPECT_FALSE(s.world().EngineRunning(s.vehicle("car"))) << "the game stops an engine without fuel";
 
-    // On foot the bar goes and the notification is taken off the screen.
+    // On foot the bar goes and the notification is taken off the screen, once: the
+    // ticks after it ask the game for nothing.
+    const size_t removalsBefore = s.Calls("RemoveNotification").size();
     ASSERT_TRUE(s.Apply({{"leave", true}}));
-    const uint32_t ticksBefore = Loop.fuelTickCount;
     s.RunFor(500);
     EXPECT_EQ(Fuel.fuelFraction, -1.0f);
     EXPECT_TRUE(s.world().notifications.empty());
-    const auto removals = s.Calls("RemoveNotification");
-    EXPECT_GE(removals.size(), static_cast<size_t>(Loop.fuelTickCount - ticksBefore));
+    EXPECT_EQ(s.Calls("RemoveNotification").size(), removalsBefore + 1);
   }
 }
 

@@ -197,20 +197,27 @@ TEST(RefuelPayment, ChargesForTheLitresAdded) {
   }
 }
 
+// The cash stat is written only in the steps that charge a whole dollar.
 TEST(RefuelPayment, ACheapPriceChargesADollarAboutEvery34thStep) {
   sim::Sim s(AtStation("gasPrice=-12\r\n"));  // 0.1 dollars a litre: 0.03 a step
   ASSERT_TRUE(s.Run()) << *s.Error();
   SetTank(s, 0.1f);
   Arrive(s);
   const size_t before = Steps(s);
-  while (Steps(s) < before + 70) s.RunFrames(1);
+  std::vector<size_t> paying;  // the steps that wrote the cash
   std::vector<int32_t> written;
-  for (const json& call : s.Calls("StatSetInt")) written.push_back(call["args"][1].get<int32_t>());
-  ASSERT_GE(written.size(), 70u);
-  const std::vector<int32_t> steps(written.end() - 70, written.end());
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), 5000), 33);  // the first 33 steps owe under a dollar
-  EXPECT_EQ(steps[33], 4999);
-  EXPECT_EQ(steps.back(), 4998);
+  while (Steps(s) < before + 70) {
+    const size_t writes = s.Calls("StatSetInt").size();
+    s.RunFrames(1);
+    const auto calls = s.Calls("StatSetInt");
+    for (size_t i = writes; i < calls.size(); ++i) {
+      paying.push_back(Steps(s) - before);
+      written.push_back(calls[i]["args"][1].get<int32_t>());
+    }
+  }
+  EXPECT_EQ(paying, (std::vector<size_t>{34, 67}));  // the first 33 steps owe under a dollar
+  EXPECT_EQ(written, (std::vector<int32_t>{4999, 4998}));
+  EXPECT_EQ(s.Calls("StatGetInt").size(), 2u) << "nor read in the others";
   EXPECT_NEAR(Refuel.unpaidCost[0], 70 * 0.03f - 2.0f, 1e-3f);
 }
 
@@ -275,10 +282,13 @@ TEST(RefuelStepCost, EachReadAndWriteOncePerTick) {
       {"DecorGetFloat", "CC_fInfluenceShouting"}, {"DecorGetFloat", Fraction},
       {"DecorSetFloat", Fraction},                {"DecorSetFloat", "CokeInPossession"},
       {"GetEntitySpeed", nullptr},                {"IsVehicleEngineRunning", nullptr},
-      {"StatGetInt", nullptr},                    {"StatSetInt", nullptr},
-      {"DrawNotification", nullptr},              {"RemoveNotification", nullptr}};
+      {"StatGetInt", nullptr},                    {"StatSetInt", nullptr}};
+  // The progress note was posted at the first step and is kept.
+  const std::vector<std::string> never = {"DrawNotification", "RemoveNotification"};
   std::vector<size_t> before;
   for (const auto& [op, arg] : once) before.push_back(count(op, arg));
+  std::vector<size_t> notesBefore;
+  for (const std::string& op : never) notesBefore.push_back(count(op));
   const size_t hashes = count("GetHashKey");
   const uint32_t ticks = Loop.fuelTickCount;
   s.RunFor(1000);
@@ -286,20 +296,39 @@ TEST(RefuelStepCost, EachReadAndWriteOncePerTick) {
   EXPECT_GE(ran, 19u);
   for (size_t i = 0; i < once.size(); ++i)
     EXPECT_EQ(count(once[i].first, once[i].second) - before[i], ran) << once[i].first << " " << once[i].second;
+  for (size_t i = 0; i < never.size(); ++i) EXPECT_EQ(count(never[i]), notesBefore[i]) << never[i];
   EXPECT_EQ(count("GetHashKey"), hashes);
   EXPECT_TRUE(s.Calls("SetVehicleUndriveable").empty());
   EXPECT_GT(Tank(s), 0.25f);
 }
 
-// A full tank in AUTO runs a step every fuel tick; its note replaces the one before.
-TEST(RefuelNotes, AFullTankLeavesOneFullNote) {
-  sim::Sim s(AtStation("realisticRefuel=0\r\n"));
-  ASSERT_TRUE(s.Run()) << *s.Error();
-  Arrive(s);
-  s.RunFor(2000);
-  EXPECT_GT(Steps(s), 30u);
-  EXPECT_EQ(InFeed(s, "Refueled tank."), 1u);
-  EXPECT_EQ(s.world().notifications.size(), 1u);
+// A full tank in AUTO runs a step every fuel tick: one "full" note, posted once and kept,
+// and no cash read or written, as nothing is charged. Away from the station and back,
+// the note is told again. In realistic refuelling the progress note is posted once too.
+TEST(RefuelNotes, OneSteadyNoteWhileRefuelling) {
+  for (const char* general : {"realisticRefuel=0\r\n", ""}) {
+    SCOPED_TRACE(general);
+    sim::Sim s(AtStation(general));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    const bool instant = !std::string(general).empty();
+    SetTank(s, instant ? 1.0f : 0.8f);
+    Arrive(s);
+    s.RunFor(instant ? 2000 : 4000);
+    EXPECT_GT(Steps(s), 30u);
+    EXPECT_EQ(InFeed(s, "Refueled tank."), 1u);
+    EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, "Refueled tank.").size(), 1u);
+    EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, "Refueling...").size(), instant ? 0u : 1u);
+    EXPECT_EQ(s.world().notificationReposts, 0u);
+    EXPECT_EQ(s.Calls("StatSetInt").size(), instant ? 0u : s.Calls("StatGetInt").size());
+    EXPECT_LE(s.Calls("StatSetInt").size(), 40u) << "about 12 litres at 3 dollars a step of 0.3";
+
+    ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, -500, 0}}}));
+    s.RunFor(200);
+    Arrive(s);
+    s.RunFor(200);
+    EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, "Refueled tank.").size(), 2u);
+    EXPECT_EQ(s.world().notificationReposts, 1u) << "the first note was still on screen";
+  }
 }
 
 // The tank keeps draining, and the station keeps refuelling, across the tick count's
@@ -367,4 +396,20 @@ TEST(RefuelPayment, FuelOwedStaysWithItsCharacter) {
   EXPECT_EQ(snapshots[0]["cash"], json({5000, 5000, 5000})) << "12 litres owed by the first character";
   EXPECT_EQ(snapshots[1]["cash"], json({5000, 5000 - 60, 5000}));
   EXPECT_EQ(snapshots[2]["cash"], json({5000 - 120 - 60, 5000 - 60, 5000}));
+}
+
+// A full car parked at the pump in AUTO: one note, posted once and kept, and no cash
+// stat read or written; back at the pump after a drive the note is told again.
+TEST(RefuelNotes, AFullCarParkedAtThePumpKeepsOneNote) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/full_tank_parked_at_the_pump.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& snapshots = s.Snapshots();
+  ASSERT_EQ(snapshots.size(), 2u);
+  EXPECT_EQ(snapshots[0]["notificationReposts"], 0);
+  ASSERT_EQ(snapshots[0]["notifications"].size(), 1u);
+  EXPECT_EQ(snapshots[0]["notifications"][0]["text"], "Refueled tank.");
+  EXPECT_EQ(snapshots[1]["notifications"].size(), 1u);
+  EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, "Refueled tank.").size(), 2u);
+  EXPECT_TRUE(s.Calls("StatGetInt").empty());
+  EXPECT_TRUE(s.Calls("StatSetInt").empty());
 }

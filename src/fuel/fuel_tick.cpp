@@ -77,18 +77,20 @@ void TankTick(TankState state) {
     StationRefuel(tank);
   } else {
     Fuel.refuelHelpVisible = false;
-    if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
+    RemoveNotificationIn(Fuel.refuelNoteHandle);
+    Refuel.fullNote = {};
   }
   CloseTickTank(tank);
 }
 
-// On foot, or in a vehicle without a tank. The handles keep their values.
+// On foot, or in a vehicle without a tank. The notes are taken off once: their slots
+// are emptied, so later ticks ask the game for nothing.
 void NoTankTick() {
   Fuel.refuelLatch = false;
   Fuel.refuelHelpVisible = false;
   Fuel.fuelFraction = -1.0f;
-  if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
-  if (Fuel.fuelNoteHandle != 0) RemoveNotification(Fuel.fuelNoteHandle);
+  RemoveNotificationIn(Fuel.refuelNoteHandle);
+  RemoveNotificationIn(Fuel.fuelNoteHandle);
   if (Fuel.jerryCanHelpVisible && IsInputPressed(JerryCanControl)) JerryCanRefuel();
 }
 

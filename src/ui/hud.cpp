@@ -109,6 +109,19 @@ void ReplaceNotification(int32_t& slot, const char* text) {
   PostNotification(slot, text);
 }
 
+void RemoveNotificationIn(int32_t& slot) {
+  if (slot == 0) return;
+  RemoveNotification(slot);
+  slot = 0;
+}
+
+void KeepNotification(int32_t& slot, KeptNote& kept, const char* text) {
+  if (slot != 0 && slot == kept.handle && kept.text == text) return;
+  ReplaceNotification(slot, text);
+  kept.handle = slot;
+  kept.text = text;
+}
+
 void ShowSubtitle(const char* text, int32_t durationMs) {
   TextPieces pieces;
   SplitText(text, pieces);
