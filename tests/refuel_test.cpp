@@ -413,3 +413,12 @@ TEST(RefuelNotes, AFullCarParkedAtThePumpKeepsOneNote) {
   EXPECT_TRUE(s.Calls("StatGetInt").empty());
   EXPECT_TRUE(s.Calls("StatSetInt").empty());
 }
+
+// Switched to another character as the car reaches the pump: the fuel is charged to the
+// character who refuels, read at the charge, not to the one the slow tick last saw.
+TEST(RefuelPayment, ASwitchJustBeforeThePumpChargesTheNewCharacter) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/character_switch_at_the_pump.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  ASSERT_EQ(s.Snapshots().size(), 1u);
+  EXPECT_EQ(s.Snapshots()[0]["cash"], json({5000, 5000 - 300, 5000}));
+}

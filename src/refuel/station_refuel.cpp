@@ -8,6 +8,7 @@
 #include "core/loop.h"
 #include "core/numbers.h"
 #include "fuel/fuel_state.h"
+#include "fuel/low_fuel.h"
 #include "fuel/tank.h"
 #include "game/game_ops.h"
 #include "ui/hud.h"
@@ -32,8 +33,11 @@ float LitresAdded(float fraction, float litres, float capacity) {
 
 // The playing character's own amount: what another character left owed waits for
 // that character's next refuelling.
-// The cash stat is read and written only when a whole dollar or more is owed.
+// The cash stat is read and written only when a whole dollar or more is owed. The
+// character is read here, at the charge: the slow tick's reading may be up to 600 ms old,
+// from before a switch to another character.
 void Charge(float litres) {
+  UpdateCharacterIndex();
   float& owed = Refuel.unpaidCost[static_cast<size_t>(Fuel.characterIndex)];
   owed += E12Scale(Config.gasPrice) * litres;
   const int32_t whole = SaturatingTruncate(owed);
