@@ -96,6 +96,8 @@ void Host::RunStep(const nlohmann::json& step) {
     }
     Vehicle& seat = w.VehicleNamed(v.name);
     w.player.vehicle = seat.name;
+    w.player.seat = step.contains("seat") ? step["seat"].get<int32_t>() : -1;
+    if (w.player.seat != -1) Note("> " + seat.name + ": the player rides in seat " + std::to_string(w.player.seat));
     seat.engineOn = true;
   } else if (verb == "leave") {
     if (!w.PlayerVehicle()) Note("> leave: the player is on foot; nothing happens");
@@ -118,6 +120,7 @@ void Host::RunStep(const nlohmann::json& step) {
       v->engineOn = false;
       v->targetSpeed = 0.0f;
       w.player.vehicle.clear();
+      w.player.seat = -1;
     }
   } else if (verb == "engine") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());

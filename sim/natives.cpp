@@ -173,6 +173,7 @@ void Host::Execute(Op op) {
     case Op::IsVehicleEngineRunning:
     case Op::SetVehicleUndriveable:
     case Op::GetClosestVehicle:
+    case Op::GetPedInVehicleSeat:
       ExecuteVehicle(op);
       break;
     case Op::DecorExistOn:

@@ -33,6 +33,7 @@ constexpr std::array<OpInfo, OpCount> Table = {{
     Row(Op::SetVehicleUndriveable, "SetVehicleUndriveable", 0x8ABA6AF54B942B95, {A::Handle, A::Bool}, R::None),
     Row(Op::GetClosestVehicle, "GetClosestVehicle", 0xF73EB622C4F1689B,
         {A::Float, A::Float, A::Float, A::Float, A::Hash, A::Int}, R::Handle),
+    Row(Op::GetPedInVehicleSeat, "GetPedInVehicleSeat", 0xBB40DD2270B65366, {A::Handle, A::Int, A::Bool}, R::Handle),
     Row(Op::DecorExistOn, "DecorExistOn", 0x05661B80A8C9165F, {A::Handle, A::Text}, R::Bool),
     Row(Op::DecorGetInt, "DecorGetInt", 0xA06C969B02A97298, {A::Handle, A::Text}, R::Int),
     Row(Op::DecorSetInt, "DecorSetInt", 0x0CE3AA5E1CA19E10, {A::Handle, A::Text, A::Int}, R::Bool),

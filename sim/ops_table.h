@@ -38,6 +38,7 @@ enum class Op : uint8_t {
   IsVehicleEngineRunning,
   SetVehicleUndriveable,
   GetClosestVehicle,
+  GetPedInVehicleSeat,
   DecorExistOn,
   DecorGetInt,
   DecorSetInt,
@@ -89,7 +90,7 @@ enum class Op : uint8_t {
   GetAspectRatio,
 };
 
-inline constexpr size_t OpCount = 62;
+inline constexpr size_t OpCount = 63;
 inline constexpr size_t MaxArgs = 11;
 
 struct OpInfo {

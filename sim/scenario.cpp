@@ -146,9 +146,10 @@ struct Verb {
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
       {"wait", Kind::UInt, {}, "{\"wait\": ms}  run frames for ms of virtual time"},
-      {"enter", Kind::Text, {{"ms", Kind::UInt, false}},
-       "{\"enter\": name, \"ms\": n}  the player, on foot, gets into the vehicle (taking n ms, default 0) and\n"
-       "      its engine starts"},
+      {"enter", Kind::Text, {{"ms", Kind::UInt, false}, {"seat", Kind::Int, false}},
+       "{\"enter\": name, \"ms\": n, \"seat\": s}  the player, on foot, gets into the vehicle (taking n ms,\n"
+       "      default 0) and its engine starts; seat -1 (the default) drives, 0 and up ride as a passenger\n"
+       "      (the game's seat numbers), with the vehicle driven by someone else"},
       {"leave", Kind::Bool, {{"ms", Kind::UInt, false}},
        "{\"leave\": true, \"ms\": n}  engine off, vehicle stops, the player gets out (taking n ms, default 0;\n"
        "      2 m to the left)"},

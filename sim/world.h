@@ -123,6 +123,7 @@ struct Player {
   uint32_t model = 0x0D7114C9u;
   bool control = true;
   std::string vehicle;  // name of the vehicle used, empty on foot
+  int32_t seat = -1;    // in it: -1 the driver's seat, 0 and up a passenger's
   std::string entering;  // name of the vehicle the player, still on foot, is getting into
   uint32_t weapon = 0;  // current weapon hash
   std::map<uint32_t, int32_t> ammo;

@@ -282,7 +282,8 @@ TEST(RefuelStepCost, EachReadAndWriteOncePerTick) {
       {"DecorGetFloat", "CC_fInfluenceShouting"}, {"DecorGetFloat", Fraction},
       {"DecorSetFloat", Fraction},                {"DecorSetFloat", "CokeInPossession"},
       {"GetEntitySpeed", nullptr},                {"IsVehicleEngineRunning", nullptr},
-      {"StatGetInt", nullptr},                    {"StatSetInt", nullptr}};
+      {"StatGetInt", nullptr},                    {"StatSetInt", nullptr},
+      {"GetPedInVehicleSeat", nullptr}};
   // The progress note was posted at the first step and is kept.
   const std::vector<std::string> never = {"DrawNotification", "RemoveNotification"};
   std::vector<size_t> before;
@@ -421,4 +422,31 @@ TEST(RefuelPayment, ASwitchJustBeforeThePumpChargesTheNewCharacter) {
   ASSERT_TRUE(s.Run()) << *s.Error();
   ASSERT_EQ(s.Snapshots().size(), 1u);
   EXPECT_EQ(s.Snapshots()[0]["cash"], json({5000, 5000 - 300, 5000}));
+}
+
+// A passenger's taxi burns its fuel like any vehicle, but at a pump the passenger
+// neither refuels it nor pays, in AUTO, nor sees the help of ONCE; the driver does.
+TEST(RefuelDriver, APassengerNeitherRefuelsNorPays) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/taxi_passenger_at_the_pump.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& snapshots = s.Snapshots();
+  ASSERT_EQ(snapshots.size(), 3u);
+  const auto litres = [&](size_t i) { return snapshots[i]["vehicles"][0]["fuelLevel"].get<float>(); };
+  EXPECT_LT(litres(0), 30.0f) << "the taxi burns while the player rides";
+  EXPECT_LT(litres(1), litres(0)) << "no fuel at the pump for a passenger";
+  EXPECT_EQ(snapshots[1]["cash"], json({5000, 5000, 5000}));
+  EXPECT_TRUE(snapshots[1]["notifications"].empty());
+  EXPECT_GT(litres(2), litres(1) + 10.0f) << "the driver refuels";
+  EXPECT_LT(snapshots[2]["cash"][0].get<int32_t>(), 5000 - 100);
+
+  sim::Sim once(AtStation("refuelOnInput=1\r\n", {{{"leave", true}}, {{"enter", "car"}, {"seat", 0}}}));
+  ASSERT_TRUE(once.Run()) << *once.Error();
+  SetTank(once, 0.5f);
+  Arrive(once);
+  once.RunFor(500);
+  EXPECT_FALSE(Help(once));
+  EXPECT_FALSE(Fuel.refuelHelpVisible);
+  ASSERT_TRUE(once.Apply({{"press", 76}, {"ms", 100}}));
+  once.RunFor(500);
+  EXPECT_LE(Tank(once), 0.5f) << "the press does nothing for a passenger";
 }

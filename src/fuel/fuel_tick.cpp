@@ -66,14 +66,16 @@ void PublishFraction(float fraction) {
 }
 
 // In a vehicle with a tank: the tank is read once, and its fraction written once, for
-// the burn and the refuelling step together.
+// the burn and the refuelling step together. The tank burns whoever drives; station
+// refuelling, its help and its charge are the driver's. The vehicle the player uses may
+// be one he rides in as a passenger (a taxi), so the seat is asked at a station.
 void TankTick(TankState state) {
   TickTank tank = OpenTickTank(Fuel.vehicle, state);
   const float fraction = TickTankFraction(tank);
   Fuel.fuelFraction = fraction;
   PublishFraction(fraction);
   if (fraction > 0.0f && IsVehicleEngineRunning(Fuel.vehicle)) Burn(tank, fraction);
-  if (FindStationNear(StationRadius) >= 0) {
+  if (FindStationNear(StationRadius) >= 0 && IsDriving(Fuel.playerPed, Fuel.vehicle)) {
     StationRefuel(tank);
   } else {
     Fuel.refuelHelpVisible = false;

@@ -70,6 +70,11 @@ void SetVehicleUndriveable(GameHandle vehicle, bool undriveable) {
 GameHandle GetClosestVehicle(float x, float y, float z, float radius, uint32_t model, int32_t flags) {
   return IntResult(Call(0xF73EB622C4F1689B, x, y, z, radius, model, flags));
 }
+// GET_PED_IN_VEHICLE_SEAT (citizenfx/natives VEHICLE/GetPedInVehicleSeat.md): the ped in
+// the seat, 0 for none; the third argument is the one NativeDB added, pushed as false.
+GameHandle GetPedInVehicleSeat(GameHandle vehicle, int32_t seat, bool p2) {
+  return IntResult(Call(0xBB40DD2270B65366, vehicle, seat, p2));
+}
 bool DecorExistOn(GameHandle entity, const char* name) {
   return IntResult(Call(0x05661B80A8C9165F, entity, name)) == 1;
 }
@@ -164,6 +169,9 @@ float GetAspectRatio(bool p0) { return FloatResult(Call(0xF1307EF624A80D87, p0))
 
 // Fixed forms.
 bool IsInputPressed(int32_t control) { return IsControlPressed(ControlGroup, control); }
+bool IsDriving(GameHandle ped, GameHandle vehicle) {
+  return ped != 0 && GetPedInVehicleSeat(vehicle, DriverSeat, false) == ped;
+}
 GameVector GetEntityPosition(GameHandle entity) { return GetEntityCoords(entity, false); }
 int32_t GetJerryCanAmmo(GameHandle ped) { return GetAmmoInPedWeapon(ped, JerryCanWeaponHash); }
 void SetJerryCanAmmo(GameHandle ped, int32_t count) { SetPedAmmo(ped, JerryCanWeaponHash, count); }

@@ -28,6 +28,7 @@ int32_t GetVehicleClass(GameHandle vehicle);
 bool IsVehicleEngineRunning(GameHandle vehicle);
 void SetVehicleUndriveable(GameHandle vehicle, bool undriveable);
 GameHandle GetClosestVehicle(float x, float y, float z, float radius, uint32_t model, int32_t flags);
+GameHandle GetPedInVehicleSeat(GameHandle vehicle, int32_t seat, bool p2);
 // True only when the game answers exactly 1.
 bool DecorExistOn(GameHandle entity, const char* name);
 int32_t DecorGetInt(GameHandle entity, const char* name);
@@ -86,7 +87,11 @@ float GetAspectRatio(bool p0);
 inline constexpr int32_t ControlGroup = 2;
 inline constexpr uint32_t JerryCanWeaponHash = 0x34A67B97u;
 
+inline constexpr int32_t DriverSeat = -1;
+
 bool IsInputPressed(int32_t control);
+// The player ped sits in the vehicle's driver's seat.
+bool IsDriving(GameHandle ped, GameHandle vehicle);
 GameVector GetEntityPosition(GameHandle entity);
 int32_t GetJerryCanAmmo(GameHandle ped);
 void SetJerryCanAmmo(GameHandle ped, int32_t count);
