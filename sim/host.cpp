@@ -55,6 +55,7 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
   w.player.heading = scenario_.playerHeading;
   w.player.model = scenario_.playerModel;
   w.player.control = scenario_.playerControl;
+  w.decoratorsMissing = scenario_.missingDecorators;
   for (int c = 0; c < 3; ++c) w.stats[w.CashHash(c)] = scenario_.cash[c];
   for (const VehicleSpec& wanted : scenario_.vehicles) SpawnVehicle(wanted);
   for (int c = 0; c < 3; ++c) reportedCash_[c] = cashRuns_[c].lastSeen = w.Cash(c);

@@ -182,6 +182,7 @@ void Host::Execute(Op op) {
     case Op::DecorSetInt:
     case Op::DecorSetFloat:
     case Op::DecorRemove:
+    case Op::DecorIsRegisteredAsType:
       ExecuteDecorator(op);
       break;
     case Op::GetCurrentPedWeapon:

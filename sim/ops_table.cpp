@@ -40,6 +40,7 @@ constexpr std::array<OpInfo, OpCount> Table = {{
     Row(Op::DecorGetFloat, "DecorGetFloat", 0x6524A2F114706F43, {A::Handle, A::Text}, R::Float),
     Row(Op::DecorSetFloat, "DecorSetFloat", 0x211AB1DD8D0F363A, {A::Handle, A::Text, A::Float}, R::Bool),
     Row(Op::DecorRemove, "DecorRemove", 0x00EE9F297C738720, {A::Handle, A::Text}, R::Bool),
+    Row(Op::DecorIsRegisteredAsType, "DecorIsRegisteredAsType", 0x4F14F9F870D6FBC8, {A::Text, A::Int}, R::Bool),
     Row(Op::GetCurrentPedWeapon, "GetCurrentPedWeapon", 0x3A87E44BB9A01D54, {A::Handle, A::OutHash, A::Bool}, R::Bool),
     Row(Op::GetAmmoInPedWeapon, "GetAmmoInPedWeapon", 0x015A522136D7F951, {A::Handle, A::Hash}, R::Int),
     Row(Op::SetPedAmmo, "SetPedAmmo", 0x14E56BC5B5DB6A19, {A::Handle, A::Hash, A::Int, A::Bool}, R::None),

@@ -45,6 +45,7 @@ enum class Op : uint8_t {
   DecorGetFloat,
   DecorSetFloat,
   DecorRemove,
+  DecorIsRegisteredAsType,
   GetCurrentPedWeapon,
   GetAmmoInPedWeapon,
   SetPedAmmo,
@@ -90,7 +91,7 @@ enum class Op : uint8_t {
   GetAspectRatio,
 };
 
-inline constexpr size_t OpCount = 63;
+inline constexpr size_t OpCount = 64;
 inline constexpr size_t MaxArgs = 11;
 
 struct OpInfo {

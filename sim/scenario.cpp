@@ -16,6 +16,7 @@
 #include "game_controls.h"
 #include "game_reference.h"
 #include "platform/profile_text.h"
+#include "world.h"
 
 namespace sim {
 
@@ -370,6 +371,7 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
       {"iniEncoding", Kind::Text, false}, {"iniReadOnly", Kind::Bool, false},
       {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"hostEntityLookup", Kind::Bool, false}, {"gameCode", Kind::Object, false},
       {"steps", Kind::Array, false},     {"roadNodes", Kind::Number, false},
+      {"missingDecorators", Kind::Array, false},
   };
   CheckFields(doc, top, source);
   Scenario s;
@@ -426,6 +428,16 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
       VehicleSpec wanted = ParseVehicle(v, source + ": vehicles[" + std::to_string(i++) + "]");
       if (!names.insert(wanted.name).second) Refuse(source, "two vehicles named \"" + Cut(wanted.name) + "\"");
       s.vehicles.push_back(wanted);
+    }
+  }
+  if (doc.contains("missingDecorators")) {
+    for (const json& name : doc["missingDecorators"]) {
+      const bool known = name.is_string() && (name == TankStateDecorator || name == TankCapacityDecorator ||
+                                              name == TankFractionDecorator || name == SharedFuelDecorator);
+      if (!known)
+        Refuse(source, "\"missingDecorators\" lists the game's decorators of a tank: \"CC_iState\", "
+                       "\"CC_fInfluenceShouting\", \"CC_fInfluenceDirectThreat\", \"CokeInPossession\"");
+      s.missingDecorators.insert(name.get<std::string>());
     }
   }
   if (doc.contains("roadFactor")) s.roadFactor = doc["roadFactor"].get<float>();
@@ -653,6 +665,8 @@ const char* ScenarioHelpText() {
         "               so the plug-in walks the entity pool; default true\n"
         "  gameCode     {\"fuel\": false, \"gears\": 2000, \"rpm\": true}: per field sequence in the game's\n"
         "               image, false removes it, a number is its displacement in place of the build's\n"
+        "  missingDecorators  [\"CC_iState\", ...]: decorators of the tank the game has not registered;\n"
+        "               it answers for them as for no decorator, and DecorIsRegisteredAsType says no\n"
         "  description  text, ignored\n"
         "  steps        run in order, each an object with one verb:\n";
     for (const Verb& v : Verbs()) t += std::string("    ") + v.help + "\n";

@@ -185,6 +185,9 @@ struct World {
   // What DecorExistOn answers for a present decorator: the game's true is any
   // non-zero value, and a test may make it something other than 1.
   int32_t decorExistTrue = 1;
+  // Decorator names the game has not registered: it answers for them as for no
+  // decorator (nothing set, nothing read).
+  std::set<std::string> decoratorsMissing;
   // Told of every float decorator the script sets, before the value changes (the soak
   // measures the fuel that goes in).
   std::function<void(const Vehicle& v, const std::string& name, float value)> onFloatDecorator;

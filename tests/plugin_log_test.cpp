@@ -59,6 +59,7 @@ TEST(PluginLog, ANormalLoad) {
       "RPM: 0x8C8 (code and table agree; the code's RPM instruction)",
       "Throttle: 0x8D8 (code and table agree; the code's RPM instruction)",
       "Safe mode: off",
+      "Decorators: registered",
       "Settings file: " + ini,
       "Settings file read: yes",
       "Stations loaded: 2",

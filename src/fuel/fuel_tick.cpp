@@ -58,6 +58,7 @@ void Burn(TickTank& tank, float fraction) {
 }
 
 void PublishFraction(float fraction) {
+  if (!HasSharedDecorator()) return;
   if (Config.isDataShared != 0) {
     DecorSetFloat(Fuel.vehicle, SharedFractionDecorator, fraction);
   } else {

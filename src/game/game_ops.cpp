@@ -87,6 +87,10 @@ void DecorSetFloat(GameHandle entity, const char* name, float value) {
   Call(0x211AB1DD8D0F363A, entity, name, value);
 }
 void DecorRemove(GameHandle entity, const char* name) { Call(0x00EE9F297C738720, entity, name); }
+// DECOR_IS_REGISTERED_AS_TYPE (citizenfx/natives DECORATOR/DecorIsRegisteredAsType.md).
+bool DecorIsRegisteredAsType(const char* name, int32_t type) {
+  return BoolResult(Call(0x4F14F9F870D6FBC8, name, type));
+}
 bool GetCurrentPedWeapon(GameHandle ped, uint32_t* weaponHash, bool p2) {
   return BoolResult(Call(0x3A87E44BB9A01D54, ped, weaponHash, p2));
 }

@@ -36,6 +36,7 @@ void DecorSetInt(GameHandle entity, const char* name, int32_t value);
 float DecorGetFloat(GameHandle entity, const char* name);
 void DecorSetFloat(GameHandle entity, const char* name, float value);
 void DecorRemove(GameHandle entity, const char* name);
+bool DecorIsRegisteredAsType(const char* name, int32_t type);
 bool GetCurrentPedWeapon(GameHandle ped, uint32_t* weaponHash, bool p2);
 int32_t GetAmmoInPedWeapon(GameHandle ped, uint32_t weaponHash);
 void SetPedAmmo(GameHandle ped, uint32_t weaponHash, int32_t count);
