@@ -32,10 +32,9 @@ float LitresAdded(float fraction, float litres, float capacity) {
 }
 
 // The playing character's own amount: what another character left owed waits for
-// that character's next refuelling.
-// The cash stat is read and written only when a whole dollar or more is owed. The
-// character is read here, at the charge: the slow tick's reading may be up to 600 ms old,
-// from before a switch to another character.
+// that character's next refuelling. The character is read here, at the charge: the slow
+// tick's reading may be up to 600 ms old, from before a switch to another character.
+// The cash stat is read and written only when a whole dollar or more is owed.
 void Charge(float litres) {
   UpdateCharacterIndex();
   float& owed = Refuel.unpaidCost[static_cast<size_t>(Fuel.characterIndex)];
