@@ -323,8 +323,10 @@ TEST(RefuelNotes, OneSteadyNoteWhileRefuelling) {
     EXPECT_EQ(s.Calls("StatSetInt").size(), instant ? 0u : s.Calls("StatGetInt").size());
     EXPECT_LE(s.Calls("StatSetInt").size(), 40u) << "about 12 litres at 3 dollars a step of 0.3";
 
+    const size_t removals = s.Calls("RemoveNotification").size();
     ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, -500, 0}}}));
     s.RunFor(200);
+    EXPECT_EQ(s.Calls("RemoveNotification").size(), removals + (instant ? 0 : 1)) << "the progress note, once";
     Arrive(s);
     s.RunFor(200);
     EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, "Refueled tank.").size(), 2u);
