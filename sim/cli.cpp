@@ -79,6 +79,9 @@ int RunCli(int argc, char** argv) {
   app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
     return "tankora-sim: " + CLI::FailureMessage::simple(failed, e);
   });
+  // Options are "--name" on every system: a Linux path under Wine ("/home/...") is a
+  // path, not a Windows-style "/option".
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("tankora-sim ") + TANKORA_VERSION_NUMBER);
   std::string scenarioPath;
   std::string tracePath;

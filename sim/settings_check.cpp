@@ -22,6 +22,7 @@
 #include "core/log.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
+#include "console.h"
 #include "host.h"
 #include "scratch_folder.h"
 #include "settings_check_stations.h"
@@ -345,12 +346,7 @@ const char* EncodingName(ProfileEncoding encoding) {
 
 // Fails with a message when the file cannot be used.
 std::optional<std::string> ReadFileBytes(const std::string& path, std::string& bytes) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  // A loop of links, a folder that cannot be searched, ...: what the system said.
-  if (status.type() == fs::file_type::none) return "settings file " + path + " cannot be read: " + error.message();
-  if (!fs::exists(status)) return "settings file " + path + " does not exist";
-  if (!fs::is_regular_file(status)) return "settings file " + path + " is not a file";
+  if (const std::optional<std::string> reason = sim::UnreadableFileReason(path)) return "settings file " + path + " " + *reason;
   std::ifstream in(path, std::ios::binary);
   if (!in) return "settings file " + path + " cannot be opened";
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -193,7 +193,7 @@ TEST_F(SettingsCheck, RefusesWhatItCannotUse) {
   const Case cases[] = {
       {(dir / "loop1.ini").string(), "", "cannot be read: Too many levels of symbolic links", 2},
       {(dir / "missing.ini").string(), "", "does not exist", 2},
-      {(dir / "folder.ini").string(), "", "is not a file", 2},
+      {(dir / "folder.ini").string(), "", "is a folder, not a file", 2},
       {Write("ok.ini", "[GENERAL]\r\n"), (dir / "no such folder" / "out.ini").string(), "cannot write", 1},
       {readOnly, (dir / "out.ini").string(), "the plug-in could not save its settings file (it is read-only)", 1},
   };
