@@ -128,6 +128,8 @@ class Host {
   std::string KeyEffect(uint32_t code) const;
   // Tells an input the open menu did not read while it was down.
   void NoteUnread(const std::string& what, const HeldInput& held);
+  // Tells a value key or control the menu read on a row without a value.
+  void NoteNoValue(const std::string& what, const HeldInput& held);
   HeldInput MenuInputDown() const;
   void RunStep(const nlohmann::json& step);
   void Note(const std::string& text);
@@ -236,7 +238,7 @@ class Host {
     uint32_t lastReport = 0;
   };
   CashRun cashRuns_[3];
-  std::map<int32_t, std::string> reportedNotes_;  // handle -> text
+  std::map<int32_t, Notification> reportedNotes_;  // by handle
   size_t reportedSounds_ = 0;
   std::map<std::string, bool> reportedEngine_;
   std::map<std::string, bool> reportedUndriveable_;
