@@ -2,6 +2,7 @@
 // dispatch, trace and timeline. Sim (sim.h) is its public face.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,10 @@ class Host {
   std::filesystem::path SettingsPath() const { return pluginDir_ / "DrelinTankora.ini"; }
   std::optional<std::string> SettingsBytes() const;
   bool ScriptHeldByPour() const { return pourReport_.HoldsScript(); }
+  // The picture steps run, and the pictures they wrote.
+  size_t PictureSteps() const { return pictureSteps_; }
+  size_t PicturesDrawn() const { return picturesDrawn_; }
+  bool ProgressShown() const { return progress_.isShown; }
 
  private:
   struct HeldKey {
@@ -249,6 +254,18 @@ class Host {
   uint32_t lastFuelReport_ = 0;
   std::string reportedFuel_;
   PourReport pourReport_;
+  // Progress of a long run on a terminal.
+  struct Progress {
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point lastShown;
+    uint64_t plannedMs = 0;  // what the steps take, all told
+    uint64_t doneMs = 0;
+    bool isShown = false;
+  };
+  void ShowProgress();
+  Progress progress_;
+  size_t pictureSteps_ = 0;
+  size_t picturesDrawn_ = 0;
   FuelChart chart_;
 };
 
