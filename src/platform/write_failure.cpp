@@ -1,6 +1,25 @@
 // The causes of a failed write in a player's words.
 #include "platform/write_failure.h"
 
+#include "platform/platform.h"
+
+namespace {
+
+struct LastWriteFailure {
+  WriteFailure failure = WriteFailure::None;
+  int64_t code = 0;
+};
+LastWriteFailure LastFailure = {};
+
+}  // namespace
+
+bool RecordWriteFailure(WriteFailure failure, int64_t systemCode) {
+  LastFailure = {failure, systemCode};
+  return false;
+}
+
+std::string ProfileWriteFailure() { return WriteFailureText(LastFailure.failure, LastFailure.code); }
+
 std::string WriteFailureText(WriteFailure failure, int64_t systemCode) {
   switch (failure) {
     case WriteFailure::None: return "no reason known";

@@ -20,3 +20,7 @@ enum class WriteFailure {
 // "the file is read-only: clear \"Read-only\" in its Properties"; for Other, with
 // the system's code.
 std::string WriteFailureText(WriteFailure failure, int64_t systemCode);
+
+// Keeps a failed write's cause and code for ProfileWriteFailure; returns false, the
+// write's result.
+bool RecordWriteFailure(WriteFailure failure, int64_t systemCode);

@@ -24,16 +24,7 @@ namespace {
 
 enum class FileRead { Read, Missing, Failed };
 
-struct LastWriteFailure {
-  WriteFailure failure = WriteFailure::None;
-  int code = 0;
-};
-LastWriteFailure LastFailure = {};
-
-bool Failed(WriteFailure failure, int code) {
-  LastFailure = {failure, code};
-  return false;
-}
+bool Failed(WriteFailure failure, int code) { return RecordWriteFailure(failure, code); }
 
 // errno, as the failed call left it, by what a player can do about it.
 bool FailedWithErrno() {
@@ -259,4 +250,3 @@ bool ProfileWriteString(const char* path, const char* section, const char* key, 
   return ReplaceFile(path, state == FileRead::Read, updatedBytes) || FailedWithErrno();
 }
 
-std::string ProfileWriteFailure() { return WriteFailureText(LastFailure.failure, LastFailure.code); }

@@ -62,16 +62,7 @@ std::wstring SectionList(const char* path, const char* section) {
   }
 }
 
-struct LastWriteFailure {
-  WriteFailure failure = WriteFailure::None;
-  DWORD code = 0;
-};
-LastWriteFailure LastFailure = {};
-
-bool Failed(WriteFailure failure, DWORD code) {
-  LastFailure = {failure, code};
-  return false;
-}
+bool Failed(WriteFailure failure, DWORD code) { return RecordWriteFailure(failure, code); }
 
 // System error codes (winerror.h) by what a player can do about them.
 WriteFailure FailureOfError(DWORD error) {
@@ -140,4 +131,3 @@ ProfileSection ProfileReadSection(const char* path, const char* section) {
   }
   return read;
 }
-std::string ProfileWriteFailure() { return WriteFailureText(LastFailure.failure, LastFailure.code); }
