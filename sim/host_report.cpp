@@ -248,7 +248,9 @@ void Host::NoteWorldChanges() {
   std::vector<Notification> gone;
   for (const auto& [handle, n] : reportedNotes_)
     if (!notes.count(handle)) gone.push_back(n);
-  for (const auto& [handle, n] : notes) {
+  for (const auto& entry : notes) {
+    const int32_t handle = entry.first;
+    const Notification& n = entry.second;
     if (reportedNotes_.count(handle)) continue;
     // The note it replaces: one of the same text first, else the oldest gone.
     auto replaced = std::find_if(gone.begin(), gone.end(), [&](const Notification& g) { return g.text == n.text; });

@@ -190,12 +190,13 @@ const std::vector<Verb>& Verbs() {
       {"aspect", Kind::Number, {}, "{\"aspect\": ratio}  the screen's aspect ratio"},
       {"snapshot", Kind::Text, {}, "{\"snapshot\": label}  writes the game's state to the trace"},
       {"screenshot", Kind::Text, {},
-       "{\"screenshot\": name}  writes name.png: the screen of the frame just drawn (Linux host only)"},
+       "{\"screenshot\": name}  draws name.png into the --screenshots folder: the screen of the frame just\n"
+       "      drawn (Linux host only; without --screenshots the step says it drew nothing)"},
       {"map", Kind::Text, {{"reach", Kind::Number, false}},
-       "{\"map\": name, \"reach\": m}  writes name.png: a map of stations, route and vehicles, reach metres\n"
+       "{\"map\": name, \"reach\": m}  draws name.png there: a map of stations, route and vehicles, reach metres\n"
        "      from the player to its edges (default: every marker and vehicle shown; Linux host only)"},
       {"chart", Kind::Text, {},
-       "{\"chart\": name}  writes name.png: the run so far, each vehicle's litres and the cash over the\n"
+       "{\"chart\": name}  draws name.png there: the run so far, each vehicle's litres and the cash over the\n"
        "      seconds, low fuel, refuelling, empty tanks, pours and the menu marked (Linux host only)"},
       {"spawn", Kind::Object, {}, "{\"spawn\": {vehicle fields}}  a new vehicle (takes a free pool slot)"},
       {"remove", Kind::Text, {}, "{\"remove\": name}  the game deletes the vehicle and frees its slot"},
