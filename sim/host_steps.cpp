@@ -19,6 +19,9 @@ constexpr float LeaveOffset = 2.0f;  // metres to the driver's side when leaving
 bool Host::Run() {
   while (Step()) {
   }
+  if (!error_ && frame_ == 0)
+    Note("the scenario ran no frame (it has no \"wait\" or other step that takes time): the plug-in was loaded "
+         "but never ran; nothing happened");
   return !error_;
 }
 
@@ -81,6 +84,10 @@ void Host::RunStep(const nlohmann::json& step) {
     RunFor(value.get<uint32_t>());
   } else if (verb == "enter") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
+    if (w.PlayerVehicle() == &v) {
+      Note("> enter " + v.name + ": the player already sits in it; nothing happens");
+      return;
+    }
     // Else the vehicle left behind would drive on without its driver.
     if (const Vehicle* seat = w.PlayerVehicle(); seat && seat != &v)
       throw std::runtime_error("the player sits in " + seat->name + "; leave it first");
@@ -130,7 +137,11 @@ void Host::RunStep(const nlohmann::json& step) {
   } else if (verb == "speed") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
     v.targetSpeed = step.at("value").get<float>();
-    Note("> the driver of " + v.name + " holds " + Fixed(v.targetSpeed, 1) + " m/s");
+    if (w.PlayerVehicle() != &v && !w.EngineRunning(v))
+      Note("> speed " + v.name + " " + Fixed(v.targetSpeed, 1) + " m/s: nobody drives it and its engine does not run; " +
+           "nothing happens until it runs");
+    else
+      Note("> the driver of " + v.name + " holds " + Fixed(v.targetSpeed, 1) + " m/s");
   } else if (verb == "move") {
     const std::string who = value.get<std::string>();
     Vec3* pos = nullptr;
@@ -177,6 +188,7 @@ void Host::RunStep(const nlohmann::json& step) {
       w.controlsHeld.erase(control);
       if (auto held = heldControls_.find(control); held != heldControls_.end()) {
         NoteUnread("control " + ControlLabel(control), held->second);
+        if (control == 174 || control == 175) NoteNoValue("control " + ControlLabel(control), held->second);
         heldControls_.erase(held);
       }
     }
@@ -188,7 +200,10 @@ void Host::RunStep(const nlohmann::json& step) {
     w.controlsHeld.insert(control);
     RunFor(ms);
     w.controlsHeld.erase(control);
-    if (IsMenuControl(control) && !heldControls_.count(control)) NoteUnread("press " + ControlLabel(control), held);
+    if (IsMenuControl(control) && !heldControls_.count(control)) {
+      NoteUnread("press " + ControlLabel(control), held);
+      if (control == 174 || control == 175) NoteNoValue("press " + ControlLabel(control), held);
+    }
   } else if (verb == "gameFuel") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
     const float litres = step.at("value").get<float>();

@@ -230,6 +230,7 @@ void LogFailedSave(const std::string& what) {
     Append(Line("Further failed saves are not logged"));
     return;
   }
-  // The settings file's path is in the log's head.
-  Append(Line("Failed save: " + what));
+  // The settings file's path is in the log's head; the reason is the system's answer
+  // to the last write that failed.
+  Append(Line("Failed save: " + what + " (" + ProfileWriteFailure() + ")"));
 }
