@@ -76,6 +76,8 @@ void TankTick(TankState state) {
   if (FindStationNear(StationRadius) >= 0) {
     StationRefuel(tank);
   } else {
+    // A press in ONCE mode belongs to the station it was made at.
+    Fuel.refuelLatch = false;
     Fuel.refuelHelpVisible = false;
     if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
   }
