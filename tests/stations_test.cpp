@@ -188,11 +188,12 @@ TEST(StationCommands, RemovalFindsOnlyAStationWithin30Metres) {
 }
 
 // Switched off from the start, no fuel tick has asked for the player's ped: the
-// commands ask for it themselves. Loaded stations are not enabled, so they neither
-// block nor can be removed; a station made meanwhile gets one marker, and switching
-// on leaves none orphaned.
+// commands ask for it themselves. They see the loaded stations, which are not enabled:
+// one blocks a second beside it and can be removed. A station made meanwhile gets no
+// marker until the plug-in is switched on, which gives each station of the file one.
 TEST(StationCommands, WorkWhileThePluginIsOff) {
-  auto s = Start("[GENERAL]\r\nisActive=0\r\n" + Stations("coords00=(10|0|0)\r\n"), {0, 0, 0}, false);
+  auto s = Start("[GENERAL]\r\nisActive=0\r\n" + Stations("coords00=(10|0|0)\r\ncoords01=(500|0|0)\r\n"), {0, 0, 0},
+                 false);
   OnScript(*s, [] {
     LoadAll();
     SetActive(Config.isActive == 1);
@@ -203,13 +204,40 @@ TEST(StationCommands, WorkWhileThePluginIsOff) {
   EXPECT_EQ(Feed(*s), std::vector<std::string>{"No gas station found."});
   MovePlayer(*s, 12.5f, -2.9f, 0.0f);  // 2.5 m from the loaded station
   OnScript(*s, [] { CreateStationHere(); });
+  EXPECT_EQ(Feed(*s), std::vector<std::string>{"Here already exists a gas station!"});
+  MovePlayer(*s, 80.5f, -2.9f, 0.0f);
+  OnScript(*s, [] { CreateStationHere(); });
   EXPECT_EQ(Feed(*s), std::vector<std::string>{"Gas station created."});
-  EXPECT_NE(test_files::ReadBytes(s->SettingsPath()).find("coords01=(   12|   -2|    0)"), std::string::npos);
-  ASSERT_EQ(s->world().blips.size(), 1u);
+  EXPECT_NE(test_files::ReadBytes(s->SettingsPath()).find("coords02=(   80|   -2|    0)"), std::string::npos);
+  EXPECT_TRUE(s->world().blips.empty()) << "no marker while the plug-in is off";
+  MovePlayer(*s, 495.0f, 0.0f, 0.0f);
+  OnScript(*s, [] { RemoveNearestStation(); });
+  EXPECT_EQ(Feed(*s), std::vector<std::string>{"Nearest gas station removed."});
+  EXPECT_EQ(test_files::ReadBytes(s->SettingsPath()).find("coords01=(  500"), std::string::npos);
 
   OnScript(*s, [] { SetActive(true); });
-  EXPECT_EQ(s->world().blips.size(), 2u);  // the two stations of the file, one marker each
+  EXPECT_EQ(s->world().blips.size(), 2u);  // the two stations left in the file, one marker each
   EXPECT_EQ(Config.isActive, 1);
+}
+
+// The same through the menu, as both hosts run it.
+TEST(StationCommands, SeeTheStationsOfTheFileWithModOff) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/stations_commands_with_mod_off.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& shots = s.Snapshots();
+  ASSERT_EQ(shots.size(), 3u);
+  const auto notes = [&](size_t i) {
+    std::vector<std::string> out;
+    for (const json& n : shots[i]["notifications"]) out.push_back(n["text"]);
+    return out;
+  };
+  EXPECT_EQ(notes(0), std::vector<std::string>{"Here already exists a gas station!"});
+  EXPECT_EQ(shots[0]["settings"].get<std::string>().find("coords01"), std::string::npos);
+  EXPECT_EQ(notes(1), std::vector<std::string>{"Gas station created."});
+  EXPECT_NE(shots[1]["settings"].get<std::string>().find("coords01=(    0| -103|    0)"), std::string::npos);
+  EXPECT_EQ(notes(2), std::vector<std::string>{"Nearest gas station removed."});
+  EXPECT_EQ(shots[2]["settings"].get<std::string>().find("coords00=("), std::string::npos);
+  for (const json& shot : shots) EXPECT_TRUE(shot["blips"].empty()) << shot["snapshot"];
 }
 
 TEST(StationCommands, AFailedWriteKeepsTheChangeForTheSessionAndSaysSo) {

@@ -35,6 +35,7 @@ constexpr float RoadDistanceFailed = 100000.0f;
 constexpr double RoadReachMargin = 250.0;
 
 bool IsSearched(const GasStation& station) { return station.exists && station.enabled; }
+bool IsExisting(const GasStation& station) { return station.exists; }
 
 // The player's position in whole metres, truncated toward zero.
 struct WholeMetres {
@@ -107,7 +108,7 @@ void SetStationRoute(GasStation& station, bool highlight, bool route) {
 // Whole-metre differences in 64 bits. A station that lies the radius or more away on
 // one axis can't be within it, and skipping it keeps the squares small (a hand-edited
 // station can be 2^32 metres off).
-int32_t FindStationNearPed(GameHandle ped, int32_t radius) {
+static int32_t FindNearPed(GameHandle ped, int32_t radius, bool (*isSearched)(const GasStation&)) {
   const int64_t r = radius;
   int64_t best = r * r;
   int32_t result = -1;
@@ -115,7 +116,7 @@ int32_t FindStationNearPed(GameHandle ped, int32_t radius) {
   std::optional<WholeMetres> player;
   for (int32_t i = 0; i < StationCount; ++i) {
     const GasStation& station = StationTable[i];
-    if (!IsSearched(station)) continue;
+    if (!isSearched(station)) continue;
     if (!isPlayerRead) {
       player = PositionInMetres(ped);
       isPlayerRead = true;
@@ -134,7 +135,9 @@ int32_t FindStationNearPed(GameHandle ped, int32_t radius) {
   return result;
 }
 
-int32_t FindStationNear(int32_t radius) { return FindStationNearPed(Fuel.playerPed, radius); }
+int32_t FindStationNear(int32_t radius) { return FindNearPed(Fuel.playerPed, radius, IsSearched); }
+
+int32_t FindAnyStationNearPed(GameHandle ped, int32_t radius) { return FindNearPed(ped, radius, IsExisting); }
 
 // A road distance that is NaN or not below 5000 m never counts; the rest are compared
 // in whole metres, ties going to the lower index. The game's road distance is a path
