@@ -51,6 +51,7 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
   w.aspect = scenario_.aspect;
   w.roadFactor = scenario_.roadFactor;
   w.roadNodesRadius = scenario_.roadNodesRadius;
+  w.roadGrid = scenario_.roadGrid;
   w.player.pos = {scenario_.playerPos[0], scenario_.playerPos[1], scenario_.playerPos[2]};
   w.player.heading = scenario_.playerHeading;
   w.player.model = scenario_.playerModel;

@@ -132,6 +132,10 @@ inline constexpr uint32_t JerryCanHash = 0x34A67B97u;
 inline constexpr int32_t DefaultCash = 5000;
 inline constexpr int AnimLoadFrames = 3;
 inline constexpr uint32_t NotificationLifeMs = 8000;
+// How far around the player the game has its road nodes loaded unless a scenario says
+// otherwise. The road distance's documentation gives 100000 "over long distances ...
+// when not all path nodes are loaded": a drive's length, not the whole map.
+inline constexpr float DefaultRoadNodesRadius = 3000.0f;
 
 // The game's one-at-a-time hash of the lower-cased text.
 uint32_t JoaatLower(const std::string& text);
@@ -148,7 +152,8 @@ struct World {
   int32_t screenHeight = 1080;
   float aspect = 16.0f / 9.0f;
   float roadFactor = 1.25f;
-  float roadNodesRadius = 0.0f;  // metres around the player, 0: everywhere
+  float roadNodesRadius = DefaultRoadNodesRadius;  // metres around the player, 0: everywhere
+  float roadGrid = 0.0f;  // metres between the roads of a square grid, 0: every point on a road
   // Tests: metres added to the road distance to a destination (straight line x
   // roadFactor), for roads that are not in the order of the straight lines.
   std::function<double(const Vec3& to)> roadDetour;
