@@ -388,4 +388,18 @@ TEST(LowFuelStory, AFailedAnswerForTheHighlightStillAsksTheOthers) {
   EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const json& c) { return c["ret"] == 100000.0; }));
 }
 
+// Off the road the road can be shorter than the straight line: 4997 m by road against
+// 5260 m in a straight line is within 5000 m.
+TEST(LowFuelStory, AStationNearerByRoadThanInAStraightLine) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/low_fuel_station_off_the_road.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const json& snap = s.Snapshots().at(0);
+  ASSERT_EQ(snap["blips"].size(), 1u);
+  EXPECT_TRUE(snap["blips"][0]["flashes"].get<bool>());
+  EXPECT_TRUE(snap["blips"][0]["route"].get<bool>());
+  const auto answers = s.Calls("TravelDistanceBetweenPoints");
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(answers.front()["ret"], 4997.0);
+}
+
 }  // namespace
