@@ -39,7 +39,7 @@ bool NodeLoaded(const World& w, Vec3 node) {
 }  // namespace
 
 void Host::ExecutePath(Op op) {
-  const World& w = *world_;
+  World& w = *world_;
   switch (op) {
     case Op::TravelDistanceBetweenPoints: {  // PATHFIND/CalculateTravelDistanceBetweenPoints.md
       // The road runs from the node nearest the first point to the node nearest the
@@ -47,7 +47,9 @@ void Host::ExecutePath(Op op) {
       // can be shorter than the straight line between the points.
       const Vec3 a = NearestRoadNode(w, {FloatArg(0), FloatArg(1), FloatArg(2)});
       const Vec3 b = NearestRoadNode(w, {FloatArg(3), FloatArg(4), FloatArg(5)});
+      ++w.roadAnswers;
       if (!NodeLoaded(w, a) || !NodeLoaded(w, b)) {
+        ++w.roadAnswersFailed;
         SetFloatResult(NodesNotLoaded);
         break;
       }

@@ -154,6 +154,8 @@ struct World {
   float roadFactor = 1.25f;
   float roadNodesRadius = DefaultRoadNodesRadius;  // metres around the player, 0: everywhere
   float roadGrid = 0.0f;  // metres between the roads of a square grid, 0: every point on a road
+  uint64_t roadAnswers = 0;        // road distances asked for
+  uint64_t roadAnswersFailed = 0;  // of them, answered 100000 (the road nodes not loaded)
   // Tests: metres added to the road distance to a destination (straight line x
   // roadFactor), for roads that are not in the order of the straight lines.
   std::function<double(const Vec3& to)> roadDetour;
