@@ -306,7 +306,25 @@ void Host::EndFrame() {
   // The menu asks for its controls each time it reads its inputs.
   if (std::any_of(w.frame.polledControls.begin(), w.frame.polledControls.end(), IsMenuControl)) ++menuReads_;
   w.lastFrame = w.frame;
+  for (Vehicle& v : w.vehicles) ApplyTankFraction(v);
   NoteWorldChanges();
+}
+
+// A scenario's tankFraction replaces the share Tankora chose once it has set the tank
+// up: at the first read of the fraction after the set-up (the jerry can reads it in the
+// set-up's own call), or else at the end of that frame. The game's own level follows,
+// as Tankora keeps it.
+void Host::ApplyTankFraction(Vehicle& v) {
+  World& w = *world_;
+  const auto pending = pendingFractions_.find(v.name);
+  if (pending == pendingFractions_.end()) return;
+  const std::optional<int32_t> state = IntDecoratorOf(v, TankStateDecorator);
+  if (!state) return;
+  if (*state != 0) {
+    v.decorators[TankFractionDecorator] = pending->second;
+    w.pool.SetFuelLevel(v.handle, FloatDecoratorOf(v, TankCapacityDecorator).value_or(0.0f) * pending->second);
+  }
+  pendingFractions_.erase(pending);
 }
 
 void Host::RunFrames(uint32_t frames) {

@@ -121,6 +121,7 @@ class Host {
   void RunFrame();
   void BeginFrame();
   void EndFrame();
+  void ApplyTankFraction(Vehicle& v);
   void DeliverKeyRepeats();
   // step: the verb that sends it, for the timeline.
   void KeyMessage(uint32_t code, bool down, const char* step);
