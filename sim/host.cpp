@@ -305,6 +305,14 @@ void Host::EndFrame() {
   if (w.subtitle && Reached(now_, w.subtitleUntil)) w.subtitle.reset();
   // The menu asks for its controls each time it reads its inputs.
   if (std::any_of(w.frame.polledControls.begin(), w.frame.polledControls.end(), IsMenuControl)) ++menuReads_;
+  // The game acts on its own controls of the held keys that the script did not disable.
+  std::set<int32_t> acting;
+  for (const uint32_t key : w.keysHeld)
+    for (const int32_t control : ActedControlsOfKey(key, w.PlayerVehicle() != nullptr))
+      if (!w.controlsDisabled.count(control)) acting.insert(control);
+  for (const int32_t control : acting)
+    if (!w.gameActing.count(control)) Note("the game acts on " + ControlLabel(control));
+  w.gameActing = std::move(acting);
   w.lastFrame = w.frame;
   for (Vehicle& v : w.vehicles) ApplyTankFraction(v);
   NoteWorldChanges();

@@ -184,6 +184,7 @@ struct World {
   std::set<int32_t> controlsHeld;  // group 2, by control steps
   std::set<int32_t> controlsDisabled;
   std::set<uint32_t> keysHeld;  // keyboard keys down, by virtual-key code
+  std::set<int32_t> gameActing;  // KeyActedControls the game acted on in the last frame
 
   FrameDraw frame;      // the frame being run
   FrameDraw lastFrame;  // the frame before
