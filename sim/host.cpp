@@ -225,7 +225,9 @@ uint32_t Host::TickCount() {
 
 std::string Host::ModuleFilePath(ModuleHandle module) {
   if (module != module_) Fail("ModuleFilePath: not the plug-in's module handle");
-  return PluginPath().generic_string();
+  // UTF-8, as the plug-in holds paths on either system.
+  const std::u8string utf8 = PluginPath().generic_u8string();
+  return std::string(utf8.begin(), utf8.end());
 }
 
 std::optional<std::string> Host::SettingsBytes() const {
