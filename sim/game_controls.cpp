@@ -98,6 +98,15 @@ std::string KeyRefusal(const std::string& keyName) {
          "RETURN, BACK, ESCAPE (see --help)";
 }
 
+// "  172 INPUT_CELLPHONE_UP", the number right-aligned, padded to width.
+static std::string ControlColumn(const GameControl& c, size_t width) {
+  std::string number = std::to_string(c.number);
+  number.insert(0, 3 - number.size(), ' ');
+  std::string line = "  " + number + " " + c.name;
+  line.resize(width, ' ');
+  return line;
+}
+
 std::string ControlsHelpText() {
   std::string t =
       "\nKeys (\"key\", \"tap\": a name or a virtual-key code). Tankora reads the menu key (F11, or F1 to F12 by\n"
@@ -108,13 +117,9 @@ std::string ControlsHelpText() {
       "controls. Any other key is refused: nothing would read it.\n"
       "\nControls (\"control\", \"press\": a name below or any number of input group 2), those Tankora reads:\n";
   for (const GameControl& c : ReadControls) {
-    std::string number = std::to_string(c.number);
-    number.insert(0, 3 - number.size(), ' ');
-    std::string line = "  " + number + " " + c.name;
-    line.resize(31, ' ');
     std::string keys = std::string("key ") + c.keys;
     keys.resize(26, ' ');
-    t += line + keys + c.purpose + "\n";
+    t += ControlColumn(c, 31) + keys + c.purpose + "\n";
   }
   t +=
       "  While the menu is open it disables 19 other controls of group 2 each frame (see the trace's\n"
@@ -122,13 +127,7 @@ std::string ControlsHelpText() {
       "\nThe game's own controls on the menu's keys, which the game acts on itself (the timeline says\n"
       "\"the game acts on ...\" when a held key presses one that is not disabled); Tankora disables them\n"
       "while the menu is open and for 200 ms after it closes:\n";
-  for (const GameControl& c : KeyActedControls) {
-    std::string number = std::to_string(c.number);
-    number.insert(0, 3 - number.size(), ' ');
-    std::string line = "  " + number + " " + c.name;
-    line.resize(48, ' ');
-    t += line + "key " + c.keys + "\n";
-  }
+  for (const GameControl& c : KeyActedControls) t += ControlColumn(c, 52) + "key " + c.keys + "\n";
   return t;
 }
 
