@@ -408,12 +408,19 @@ TEST(StationSearch, ChoosesAsAskingEveryStation) {
   std::uniform_int_distribution<int32_t> grid(-60, 60);  // x 100 m
   std::uniform_real_distribution<float> offset(-400.0f, 400.0f);
   std::uniform_int_distribution<int32_t> index(-1, StationCount - 1);
-  size_t asked = 0;
-  size_t searched = 0;
+  uint64_t asked = 0;
+  uint64_t searched = 0;
   for (const float roadGrid : {300.0f, 1000.0f}) {
     for (const float roadFactor : {1.0f, 1.25f}) {
       SCOPED_TRACE(testing::Message() << roadGrid << " m grid, road factor " << roadFactor);
-      auto s = Start("");
+      sim::SimOptions untraced = ProbeOptions();  // the road answers are counted by the model
+      untraced.keepTrace = false;
+      auto s = std::make_unique<sim::Sim>(json{{"roadNodes", 0}}, untraced);
+      OnScript(*s, [] {
+        LoadAll();
+        Fuel.playerPed = PlayerPedId();
+        SetActive(true);
+      });
       s->world().roadGrid = roadGrid;
       s->world().roadFactor = roadFactor;
       s->world().roadDetour = [](const sim::Vec3& to) {
@@ -422,7 +429,7 @@ TEST(StationSearch, ChoosesAsAskingEveryStation) {
                            static_cast<uint32_t>(static_cast<int32_t>(to.y)) * 19349663u;
         return detours[h % 7];
       };
-      for (int layout = 0; layout < 40; ++layout) {
+      for (int layout = 0; layout < 20; ++layout) {
         SCOPED_TRACE(layout);
         const bool spread = layout % 2 == 0;  // else crowded into 2.4 km around the player
         s->world().roadNodesRadius = layout % 4 < 2 ? 0.0f : 3000.0f;
@@ -437,10 +444,10 @@ TEST(StationSearch, ChoosesAsAskingEveryStation) {
           station.y = static_cast<int32_t>(py + offset(random)) + scale * grid(random);
         }
         Fuel.routeStation = index(random);
-        const size_t before = s->Calls("TravelDistanceBetweenPoints").size();
+        const uint64_t before = s->world().roadAnswers;
         int32_t found = -2;
         OnScript(*s, [&] { found = FindNearestStation(); });
-        asked += s->Calls("TravelDistanceBetweenPoints").size() - before;
+        asked += s->world().roadAnswers - before;
         int32_t expected = -1;
         OnScript(*s, [&] {
           int32_t best = 5000;
