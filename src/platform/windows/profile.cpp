@@ -94,12 +94,12 @@ ProfileSection ProfileReadSection(const char* path, const char* section) {
     at = end + 1;
     const size_t equals = line.find(L'=');
     ProfileSectionEntry entry;
-    entry.key = Utf8Path(line.substr(0, equals));
+    entry.key = Utf8FromWide(line.substr(0, equals));
     entry.hasValue = equals != std::wstring_view::npos;
     if (entry.hasValue) {
       const std::wstring_view value = line.substr(equals + 1);
       entry.text = AnsiText(value);
-      entry.number = Utf8Path(ProfileCopyValueOf(value, ProfileIntBufferSize));
+      entry.number = Utf8FromWide(ProfileCopyValueOf(value, ProfileIntBufferSize));
     }
     read.entries.push_back(std::move(entry));
   }

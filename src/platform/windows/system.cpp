@@ -36,7 +36,7 @@ std::string ModuleFilePath(ModuleHandle module) {
     if (length == 0) return {};
     if (length < name.size()) {
       name.resize(length);
-      return Utf8Path(name);
+      return Utf8FromWide(name);
     }
     if (name.size() >= LongestPath) return {};
     name.resize(name.size() * 2);

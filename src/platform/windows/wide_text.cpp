@@ -31,6 +31,6 @@ std::string FromWide(std::wstring_view text, UINT codePage) {
 }  // namespace
 
 std::wstring WidePath(std::string_view utf8) { return ToWide(utf8, CP_UTF8); }
-std::string Utf8Path(std::wstring_view wide) { return FromWide(wide, CP_UTF8); }
+std::string Utf8FromWide(std::wstring_view wide) { return FromWide(wide, CP_UTF8); }
 std::wstring WideFromAnsi(std::string_view ansi) { return ToWide(ansi, CP_ACP); }
 std::string AnsiFromWide(std::wstring_view wide) { return FromWide(wide, CP_ACP); }
