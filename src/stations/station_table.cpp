@@ -68,7 +68,6 @@ StationRoad& RoadOf(int32_t index) {
 }
 
 bool IsSearched(const GasStation& station) { return station.exists && station.enabled; }
-bool IsExisting(const GasStation& station) { return station.exists; }
 
 // The player's position in whole metres, truncated toward zero.
 struct WholeMetres {
@@ -142,7 +141,10 @@ void SetStationRoute(GasStation& station, bool highlight, bool route) {
 // Whole-metre differences in 64 bits. A station that lies the radius or more away on
 // one axis can't be within it, and skipping it keeps the squares small (a hand-edited
 // station can be 2^32 metres off).
-static int32_t FindNearPed(GameHandle ped, int32_t radius, bool (*isSearched)(const GasStation&)) {
+// Every existing station, or the enabled ones; a template so that the test per record
+// stays inline (the fuel tick runs this every 50 ms over all 100 records).
+template <bool IsEveryStation>
+static int32_t FindNearPed(GameHandle ped, int32_t radius) {
   const int64_t r = radius;
   int64_t best = r * r;
   int32_t result = -1;
@@ -150,7 +152,7 @@ static int32_t FindNearPed(GameHandle ped, int32_t radius, bool (*isSearched)(co
   std::optional<WholeMetres> player;
   for (int32_t i = 0; i < StationCount; ++i) {
     const GasStation& station = StationTable[i];
-    if (!isSearched(station)) continue;
+    if (!(IsEveryStation ? station.exists : IsSearched(station))) continue;
     if (!isPlayerRead) {
       player = PositionInMetres(ped);
       isPlayerRead = true;
@@ -169,9 +171,9 @@ static int32_t FindNearPed(GameHandle ped, int32_t radius, bool (*isSearched)(co
   return result;
 }
 
-int32_t FindStationNear(int32_t radius) { return FindNearPed(Fuel.playerPed, radius, IsSearched); }
+int32_t FindStationNear(int32_t radius) { return FindNearPed<false>(Fuel.playerPed, radius); }
 
-int32_t FindAnyStationNearPed(GameHandle ped, int32_t radius) { return FindNearPed(ped, radius, IsExisting); }
+int32_t FindAnyStationNearPed(GameHandle ped, int32_t radius) { return FindNearPed<true>(ped, radius); }
 
 // Metres from a point to the road node the game names for it; none when it names none.
 std::optional<double> ReachOfPoint(float x, float y, float z) {
