@@ -50,6 +50,8 @@ int32_t ControlByName(const std::string& raw) {
 std::string ControlLabel(int32_t number) {
   for (const GameControl& c : ReadControls)
     if (c.number == number) return std::string(c.name) + " (" + std::to_string(number) + ")";
+  for (const GameControl& c : KeyActedControls)
+    if (c.number == number) return std::string(c.name) + " (" + std::to_string(number) + ")";
   return std::to_string(number);
 }
 
@@ -59,6 +61,24 @@ std::vector<int32_t> ControlsOfKey(uint32_t key, bool inVehicle) {
   std::vector<int32_t> controls;
   for (const KeyControl& k : KeyControls)
     if (k.key == key && (inVehicle || !k.inVehicleOnly)) controls.push_back(k.control);
+  return controls;
+}
+
+// F1 to F11 anywhere (F4 and F12 press none); the numpad's in a vehicle, as the game's
+// aircraft and submarines take them (the model does not tell those from cars).
+std::vector<int32_t> ActedControlsOfKey(uint32_t key, bool inVehicle) {
+  struct Binding {
+    uint32_t key;
+    int32_t control;
+  };
+  static constexpr Binding Bindings[] = {
+      {0x70, 288}, {0x71, 289}, {0x72, 170}, {0x74, 166}, {0x74, 318}, {0x74, 327}, {0x75, 167}, {0x76, 168},
+      {0x77, 169}, {0x78, 56},  {0x79, 57},  {0x7A, 344}, {0x64, 108}, {0x64, 124}, {0x65, 110}, {0x65, 112},
+      {0x65, 126}, {0x65, 128}, {0x66, 107}, {0x66, 109}, {0x66, 123}, {0x66, 125}, {0x68, 111}, {0x68, 127},
+  };
+  std::vector<int32_t> controls;
+  for (const Binding& b : Bindings)
+    if (b.key == key && (inVehicle || key >= 0x70)) controls.push_back(b.control);
   return controls;
 }
 
@@ -95,6 +115,15 @@ std::vector<std::string> ControlNames() {
   return names;
 }
 
+// "  172 INPUT_CELLPHONE_UP", the number right-aligned, padded to width.
+static std::string ControlColumn(const GameControl& c, size_t width) {
+  std::string number = std::to_string(c.number);
+  number.insert(0, 3 - number.size(), ' ');
+  std::string line = "  " + number + " " + c.name;
+  line.resize(width, ' ');
+  return line;
+}
+
 std::string ControlsHelpText() {
   std::string t =
       "\nKeys (\"key\", \"tap\": a name or a virtual-key code). Tankora reads the menu key (F11, or F1 to F12 by\n"
@@ -105,17 +134,17 @@ std::string ControlsHelpText() {
       "controls. Any other key is refused: nothing would read it.\n"
       "\nControls (\"control\", \"press\": a name below or any number of input group 2), those Tankora reads:\n";
   for (const GameControl& c : ReadControls) {
-    std::string number = std::to_string(c.number);
-    number.insert(0, 3 - number.size(), ' ');
-    std::string line = "  " + number + " " + c.name;
-    line.resize(31, ' ');
     std::string keys = std::string("key ") + c.keys;
     keys.resize(26, ' ');
-    t += line + keys + c.purpose + "\n";
+    t += ControlColumn(c, 31) + keys + c.purpose + "\n";
   }
   t +=
       "  While the menu is open it disables 19 other controls of group 2 each frame (see the trace's\n"
-      "  DisableControlAction calls); a disabled control reads as not pressed that frame.\n";
+      "  DisableControlAction calls); a disabled control reads as not pressed that frame.\n"
+      "\nThe game's own controls on the menu's keys, which the game acts on itself (the timeline says\n"
+      "\"the game acts on ...\" when a held key presses one that is not disabled); Tankora disables them\n"
+      "while the menu is open and for 200 ms after it closes:\n";
+  for (const GameControl& c : KeyActedControls) t += ControlColumn(c, 52) + "key " + c.keys + "\n";
   return t;
 }
 

@@ -51,6 +51,7 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
   w.aspect = scenario_.aspect;
   w.roadFactor = scenario_.roadFactor;
   w.roadNodesRadius = scenario_.roadNodesRadius;
+  w.roadGrid = scenario_.roadGrid;
   w.player.pos = {scenario_.playerPos[0], scenario_.playerPos[1], scenario_.playerPos[2]};
   w.player.heading = scenario_.playerHeading;
   w.player.model = scenario_.playerModel;
@@ -232,7 +233,9 @@ uint32_t Host::TickCount() {
 
 std::string Host::ModuleFilePath(ModuleHandle module) {
   if (module != module_) Fail("ModuleFilePath: not the plug-in's module handle");
-  return PluginPath().generic_string();
+  // UTF-8, as the plug-in holds paths on either system.
+  const std::u8string utf8 = PluginPath().generic_u8string();
+  return std::string(utf8.begin(), utf8.end());
 }
 
 std::optional<std::string> Host::SettingsBytes() const {
@@ -351,8 +354,34 @@ void Host::EndFrame() {
   }
   // The menu asks for its controls each time it reads its inputs.
   if (std::any_of(w.frame.polledControls.begin(), w.frame.polledControls.end(), IsMenuControl)) ++menuReads_;
+  // The game acts on its own controls of the held keys that the script did not disable.
+  std::set<int32_t> acting;
+  for (const uint32_t key : w.keysHeld)
+    for (const int32_t control : ActedControlsOfKey(key, w.PlayerVehicle() != nullptr))
+      if (!w.controlsDisabled.count(control)) acting.insert(control);
+  for (const int32_t control : acting)
+    if (!w.gameActing.count(control)) Note("the game acts on " + ControlLabel(control));
+  w.gameActing = std::move(acting);
   w.lastFrame = w.frame;
+  for (Vehicle& v : w.vehicles) ApplyTankFraction(v);
   NoteWorldChanges();
+}
+
+// A scenario's tankFraction replaces the share Tankora chose once it has set the tank
+// up: at the first read of the fraction after the set-up (the jerry can reads it in the
+// set-up's own call), or else at the end of that frame. The game's own level follows,
+// as Tankora keeps it.
+void Host::ApplyTankFraction(Vehicle& v) {
+  World& w = *world_;
+  const auto pending = pendingFractions_.find(v.name);
+  if (pending == pendingFractions_.end()) return;
+  const std::optional<int32_t> state = IntDecoratorOf(v, TankStateDecorator);
+  if (!state) return;
+  if (*state != 0) {
+    v.decorators[TankFractionDecorator] = pending->second;
+    w.pool.SetFuelLevel(v.handle, FloatDecoratorOf(v, TankCapacityDecorator).value_or(0.0f) * pending->second);
+  }
+  pendingFractions_.erase(pending);
 }
 
 void Host::RunFrames(uint32_t frames) {

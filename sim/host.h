@@ -126,6 +126,7 @@ class Host {
   void RunFrame();
   void BeginFrame();
   void EndFrame();
+  void ApplyTankFraction(Vehicle& v);
   void DeliverKeyRepeats();
   // step: the verb that sends it, for the timeline.
   void KeyMessage(uint32_t code, bool down, const char* step);
@@ -217,6 +218,7 @@ class Host {
   std::vector<uint64_t> args_;
   alignas(16) uint64_t result_[32] = {};
   std::vector<std::pair<size_t, int32_t>> outValues_;  // out-argument index and value written
+  std::optional<Vec3> outVector_;                      // the vector out-argument written, if any
 
   TextCommand textCommand_ = TextCommand::None;
   std::vector<TextComponent> textComponents_;

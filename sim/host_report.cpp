@@ -286,20 +286,6 @@ void Host::NoteWorldChanges() {
     }
   }
 
-  // A scenario's tankFraction replaces the share Tankora chose once it set the tank up;
-  // the game's own level follows, as Tankora keeps it.
-  for (Vehicle& v : w.vehicles) {
-    const auto pending = pendingFractions_.find(v.name);
-    if (pending == pendingFractions_.end()) continue;
-    const std::optional<int32_t> state = IntDecoratorOf(v, TankStateDecorator);
-    if (!state) continue;
-    if (*state != 0) {
-      v.decorators[TankFractionDecorator] = pending->second;
-      w.pool.SetFuelLevel(v.handle, static_cast<float>(FloatDecorator(v, TankCapacityDecorator)) * pending->second);
-    }
-    pendingFractions_.erase(pending);
-  }
-
   // Tanks set up, the fuel bar and player control.
   for (const Vehicle& v : w.vehicles) {
     const std::optional<int32_t> state = IntDecoratorOf(v, TankStateDecorator);

@@ -95,6 +95,7 @@ uint64_t* Host::NativeCall() {
   const OpInfo& info = Info(*pendingOp_);
   CheckArgs(info);
   outValues_.clear();
+  outVector_.reset();
   Execute(info.op);
   TraceCall(info);
   return result_;
@@ -121,6 +122,7 @@ void Host::CheckArgs(const OpInfo& info) {
       case Arg::OutInt:
       case Arg::OutHash:
       case Arg::InOutBlip:
+      case Arg::OutVector:
         if (v == 0) Fail(name + ": argument " + std::to_string(i + 1) + " is a null address");
         break;
     }
@@ -231,6 +233,7 @@ void Host::Execute(Op op) {
       ExecuteGraphics(op);
       break;
     case Op::TravelDistanceBetweenPoints:
+    case Op::GetClosestVehicleNode:
       ExecutePath(op);
       break;
     case Op::VectorDistance:
@@ -286,6 +289,11 @@ void Host::TraceCall(const OpInfo& info) {
         args.push_back(value);
         break;
       }
+      case Arg::OutVector:
+        args.push_back(outVector_ ? nlohmann::ordered_json::array({FloatJson(outVector_->x), FloatJson(outVector_->y),
+                                                                   FloatJson(outVector_->z)})
+                                  : nlohmann::ordered_json(nullptr));
+        break;
     }
   }
   line["args"] = std::move(args);

@@ -38,6 +38,7 @@ void Host::ExecuteDecorator(Op op) {
     SetIntResult(0);
     return;
   }
+  if (op == Op::DecorGetFloat && name == TankFractionDecorator) ApplyTankFraction(*v);
   auto it = v->decorators.find(name);
   switch (op) {
     case Op::DecorExistOn:  // DECORATOR/DecorExistOn.md

@@ -64,6 +64,8 @@ constexpr std::array<OpInfo, OpCount> Table = {{
     Row(Op::SetBlipFlashes, "SetBlipFlashes", 0xB14552383D39CE3E, {A::Handle, A::Bool}, R::None),
     Row(Op::TravelDistanceBetweenPoints, "TravelDistanceBetweenPoints", 0xADD95C7005C4A197,
         {A::Float, A::Float, A::Float, A::Float, A::Float, A::Float}, R::Float),
+    Row(Op::GetClosestVehicleNode, "GetClosestVehicleNode", 0x240A18690AE96513,
+        {A::Float, A::Float, A::Float, A::OutVector, A::Int, A::Float, A::Float}, R::Bool),
     Row(Op::VectorDistance, "VectorDistance", 0x2A488C176D52CCA5,
         {A::Float, A::Float, A::Float, A::Float, A::Float, A::Float}, R::Float),
     Row(Op::PlaySoundFrontend, "PlaySoundFrontend", 0x67C540AA08E4A6F5, {A::Int, A::Text, A::Text, A::Bool}, R::None),

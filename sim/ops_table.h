@@ -19,7 +19,8 @@ enum class Arg : uint8_t {
   Text,     // address of a zero-terminated string
   OutInt,   // address of a 32-bit integer the game fills
   OutHash,  // address of a 32-bit hash the game fills
-  InOutBlip // address of a blip handle the game reads and zeroes
+  InOutBlip, // address of a blip handle the game reads and zeroes
+  OutVector  // address of three floats, each in its own 8-byte slot, the game fills
 };
 
 enum class Result : uint8_t { None, Int, Hash, Bool, Float, Handle, Vector };
@@ -66,6 +67,7 @@ enum class Op : uint8_t {
   SetBlipRouteColour,
   SetBlipFlashes,
   TravelDistanceBetweenPoints,
+  GetClosestVehicleNode,
   VectorDistance,
   PlaySoundFrontend,
   IsControlPressed,
@@ -91,7 +93,7 @@ enum class Op : uint8_t {
   GetAspectRatio,
 };
 
-inline constexpr size_t OpCount = 64;
+inline constexpr size_t OpCount = 65;
 inline constexpr size_t MaxArgs = 11;
 
 struct OpInfo {

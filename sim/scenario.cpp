@@ -382,7 +382,7 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
       {"ini", Kind::Text, false},         {"player", Kind::Object, false},   {"vehicles", Kind::Array, false},
       {"iniEncoding", Kind::Text, false}, {"iniReadOnly", Kind::Bool, false},
       {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"hostEntityLookup", Kind::Bool, false}, {"gameCode", Kind::Object, false},
-      {"steps", Kind::Array, false},     {"roadNodes", Kind::Number, false},
+      {"steps", Kind::Array, false},     {"roadNodes", Kind::Number, false}, {"roadGrid", Kind::Number, false},
       {"missingDecorators", Kind::Array, false},
   };
   CheckFields(doc, top, source);
@@ -474,6 +474,10 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
   if (doc.contains("roadNodes")) {
     s.roadNodesRadius = doc["roadNodes"].get<float>();
     if (!(s.roadNodesRadius >= 0.0f)) Refuse(source, "\"roadNodes\" is a distance in metres, 0 or more");
+  }
+  if (doc.contains("roadGrid")) {
+    s.roadGrid = doc["roadGrid"].get<float>();
+    if (!(s.roadGrid >= 0.0f)) Refuse(source, "\"roadGrid\" is a distance in metres, 0 or more");
   }
   if (doc.contains("steps")) {
     size_t i = 0;
@@ -706,7 +710,9 @@ const char* ScenarioHelpText() {
         "  positions    metres: x east, y north, z up. A heading is in degrees counter-clockwise from\n"
         "               north, as the game's: 0 faces +y (north), 90 -x (west), 180 south, 270 east\n"
         "  roadFactor   road distance = straight-line distance x this, default 1.25\n"
-        "  roadNodes    metres around the player with road nodes loaded, default 0 (everywhere)\n"
+        "  roadNodes    metres around the player with road nodes loaded, default 3000; 0: everywhere\n"
+        "  roadGrid     metres between the roads, which run along x and y on a square grid; default 0:\n"
+        "               every point lies on a road\n"
         "  entityPool   false: the game's image lacks the entity-pool instruction, default true\n"
         "  hostEntityLookup  false: the host lacks getScriptHandleBaseAddress (an older Script Hook V),\n"
         "               so the plug-in walks the entity pool; default true\n"
@@ -736,8 +742,11 @@ const char* ScenarioHelpText() {
         "    \"> tap NUMPAD2: the menu did not read it\".\n"
         "  - Animation dictionaries load 3 frames after their request; TaskPlayAnim of an unloaded one\n"
         "    plays nothing. The timeline sums up a jerry-can pour once its outro clip (1033 ms) has\n"
-        "    played: litres per vehicle and what is left in the can. Road distance = straight-line\n"
-        "    distance x roadFactor; 100000 when either point lies farther than roadNodes from the player.\n"
+        "    played: litres per vehicle and what is left in the can. The road nodes are the\n"
+        "    points on the roads (roadGrid); the road distance runs from the node nearest the first point\n"
+        "    to the node nearest the second, straight-line distance x roadFactor, so off the road it can be\n"
+        "    shorter than the straight line between the points; 100000 when either node lies farther than\n"
+        "    roadNodes from the player (where the nearest node is not loaded, too).\n"
         "  - The closest vehicle with flags 70 is never a police car, helicopter, plane, boat or trailer.\n"
         "  - Any call the game would not take stops the run with an error naming the operation: unknown\n"
         "    hash, wrong argument count, high bits in a 32-bit argument, null text or address, text\n"

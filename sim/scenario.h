@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "entity_pool.h"
+#include "world.h"
 
 namespace sim {
 
@@ -61,7 +62,9 @@ struct Scenario {
   float roadFactor = 1.25f;
   // How far from the player the game has its road nodes loaded, metres in the plane;
   // 0: everywhere.
-  float roadNodesRadius = 0.0f;
+  float roadNodesRadius = DefaultRoadNodesRadius;
+  // Metres between the roads of a square grid (along x and y); 0: every point on a road.
+  float roadGrid = 0.0f;
   GameCode gameCode;  // what the game's image holds
   bool hostEntityLookup = true;  // the host exports getScriptHandleBaseAddress
   // Decorators the game's start-up scripts did not register (another build, a script mod).

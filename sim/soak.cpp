@@ -399,6 +399,7 @@ class Soak {
 
   json ScenarioDocument();
   void GameBuild(json& doc) const;
+  void Roads(json& doc) const;
   json VehicleDocument();
   bool Apply(const json& step);
   bool RunFrames(uint64_t frames);
@@ -495,6 +496,7 @@ json Soak::ScenarioDocument() {
           {"player", {{"pos", Position()}, {"cash", {Between(0, 100000), Between(0, 200), Between(0, 100000)}}}},
           {"vehicles", vehicles}};
   GameBuild(doc);
+  Roads(doc);
   return doc;
 }
 
@@ -514,6 +516,17 @@ void Soak::GameBuild(json& doc) const {
   if (variant == 2) doc["entityPool"] = false;
   if (variant == 3 || variant == 4) doc["hostEntityLookup"] = false;
   if (variant == 4) doc["entityPool"] = false;
+}
+
+// The roads, from a stream of their own: a grid with the player and stations off the
+// road (roads up to half the spacing shorter than the straight lines at each end), or
+// every point on a road; the road nodes loaded as far around the player as the model's
+// default, which the world's corners lie beyond.
+void Soak::Roads(json& doc) const {
+  std::mt19937_64 rng(options_.seed ^ 0xC2B2AE3D27D4EB4Full);
+  static constexpr float grids[] = {0.0f, 250.0f, 1000.0f};
+  doc["roadGrid"] = grids[std::uniform_int_distribution<size_t>(0, 2)(rng)];
+  doc["roadFactor"] = std::uniform_int_distribution<int>(0, 1)(rng) == 0 ? 1.0f : 1.25f;
 }
 
 bool Soak::Apply(const json& step) {
@@ -798,6 +811,8 @@ SoakResult Soak::Run() {
     while (result_.frames < totalFrames_ && (this->*actions[pick(rng_)].play)()) {
     }
   }
+  result_.roadAnswers = sim_->world().roadAnswers;
+  result_.roadAnswersFailed = sim_->world().roadAnswersFailed;
   sim_->Unload();
   if (!result_.failure && sim_->Error()) result_.failure = "no game-operation error: " + *sim_->Error();
   if (result_.failure) {
@@ -818,7 +833,9 @@ std::string SoakSummary(uint64_t seed, const SoakResult& result) {
          Counted(result.checks, "invariant checked", "invariants checked") + "; the menu opened " +
          Counted(result.menuOpenings, "time", "times") + ", " +
          Counted(result.stationsCreated, "station", "stations") + " created and " +
-         std::to_string(result.stationsRemoved) + " removed through it";
+         std::to_string(result.stationsRemoved) + " removed through it; " +
+         Counted(result.roadAnswers, "road distance", "road distances") + " asked, " +
+         std::to_string(result.roadAnswersFailed) + " of them beyond the loaded road nodes";
 }
 
 }  // namespace sim

@@ -27,6 +27,10 @@ struct SoakResult {
   uint64_t menuOpenings = 0;
   uint64_t stationsCreated = 0;
   uint64_t stationsRemoved = 0;
+  // Road distances the plug-in asked the game for, and those the game could not measure
+  // (the road nodes not loaded there).
+  uint64_t roadAnswers = 0;
+  uint64_t roadAnswersFailed = 0;
   // "seed N, frame F: invariant: what was seen", when one failed.
   std::optional<std::string> failure;
 };

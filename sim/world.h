@@ -147,6 +147,11 @@ struct HelpOnScreen {
   bool forever = false;   // posted to stay until another help replaces it
 };
 
+// How far around the player the game has its road nodes loaded unless a scenario says
+// otherwise. The road distance's documentation gives 100000 "over long distances ...
+// when not all path nodes are loaded": a drive's length, not the whole map.
+inline constexpr float DefaultRoadNodesRadius = 3000.0f;
+
 // The game's one-at-a-time hash of the lower-cased text.
 uint32_t JoaatLower(const std::string& text);
 
@@ -162,7 +167,10 @@ struct World {
   int32_t screenHeight = 1080;
   float aspect = 16.0f / 9.0f;
   float roadFactor = 1.25f;
-  float roadNodesRadius = 0.0f;  // metres around the player, 0: everywhere
+  float roadNodesRadius = DefaultRoadNodesRadius;  // metres around the player, 0: everywhere
+  float roadGrid = 0.0f;  // metres between the roads of a square grid, 0: every point on a road
+  uint64_t roadAnswers = 0;        // road distances asked for
+  uint64_t roadAnswersFailed = 0;  // of them, answered 100000 (the road nodes not loaded)
   // Tests: metres added to the road distance to a destination (straight line x
   // roadFactor), for roads that are not in the order of the straight lines.
   std::function<double(const Vec3& to)> roadDetour;
@@ -198,6 +206,7 @@ struct World {
   std::set<int32_t> controlsHeld;  // group 2, by control steps
   std::set<int32_t> controlsDisabled;
   std::set<uint32_t> keysHeld;  // keyboard keys down, by virtual-key code
+  std::set<int32_t> gameActing;  // KeyActedControls the game acted on in the last frame
 
   FrameDraw frame;      // the frame being run
   FrameDraw lastFrame;  // the frame before

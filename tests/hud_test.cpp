@@ -151,3 +151,35 @@ TEST(HelpTexts, ALongTextGoesInPiecesOfAtMost99Bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ~...~ code that would straddle byte 99 goes whole into the next piece, whatever
+// its length; a code that ends before byte 99 stays in the first.
+TEST(HelpTexts, ACodeIsNeverCutAcrossTwoPieces) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t firstPiece;  // bytes
+  };
+  const std::string tail(60, 'b');
+  const Case cases[] = {
+      {"a colour code across byte 99", std::string(97, 'a') + "~g~" + tail, 97},
+      {"its closing tilde the 99th byte", std::string(96, 'a') + "~r~" + tail, 99},
+      {"an input code across byte 99", std::string(90, 'a') + "~INPUT_CONTEXT~" + tail, 90},
+      {"a code that ends at byte 98", std::string(95, 'a') + "~g~" + tail, 99},
+      {"a closed code before, one across", "~y~" + std::string(94, 'a') + "~s~" + tail, 97},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Sim s(json{{"steps", json::array()}}, ProbeOptions());
+    OnScript(s, [&] { ShowSubtitle(c.text.c_str(), 1000); });
+    std::vector<std::string> pieces;
+    for (const json& call : s.Calls("AddTextComponentString")) pieces.push_back(call["args"][0]);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].size(), c.firstPiece);
+    EXPECT_EQ(pieces[0] + pieces[1], c.text);
+  }
+}
+
+}  // namespace

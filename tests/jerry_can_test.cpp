@@ -418,6 +418,20 @@ TEST(JerryCanStory, WalkToTheEmptyCarAndPour) {
   EXPECT_NEAR(litres, used / 50 * 0.225f, 1e-3f);
 }
 
+// A car first set up by the pour itself starts at the scenario's share, and the pour
+// fills it from there.
+TEST(JerryCanStory, ASecondCarSetUpByThePourStartsAtItsFraction) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/jerry_can_second_car_at_its_fraction.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const std::string timeline = s.Timeline();
+  timeline_test::ExpectInOrder(timeline, {"pour ends: first 12.00 -> ", "second: tank set up: 60.0 L, 30.0 %",
+                                          "pour ends: second 18.00 -> "});
+  const json& poured = s.Snapshots().back();
+  const float litres = poured["vehicles"][1]["fuelLevel"].get<float>();
+  EXPECT_GT(litres, 18.0f);
+  EXPECT_LT(litres, 30.0f);
+}
+
 // The game's closest vehicle is never a police car, so the help and the pour go to the
 // car farther away; the pour holds the script, drawing no menu frames, and the menu
 // is still open after it.

@@ -369,4 +369,37 @@ TEST(LowFuelStory, TheHighlightHoldsAtTheEdgeOfTheLoadedRoadNodes) {
     EXPECT_EQ(timeline.find(line), std::string::npos) << line << "\n" << timeline;
 }
 
+// A failed road answer for the highlighted station keeps its last road as a candidate;
+// the other stations are still asked, and one 100 m away takes the highlight.
+TEST(LowFuelStory, AFailedAnswerForTheHighlightStillAsksTheOthers) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/low_fuel_highlight_passes_to_a_nearer_station.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& snaps = s.Snapshots();
+  ASSERT_EQ(snaps.size(), 2u);
+  const auto flashing = [&](size_t i) {
+    std::vector<float> ys;
+    for (const json& b : snaps[i]["blips"])
+      if (b["flashes"].get<bool>() && b["route"].get<bool>()) ys.push_back(b["pos"][1].get<float>());
+    return ys;
+  };
+  EXPECT_EQ(flashing(0), std::vector<float>{1500.0f});
+  EXPECT_EQ(flashing(1), std::vector<float>{-2600.0f});
+  const auto answers = s.Calls("TravelDistanceBetweenPoints");
+  EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const json& c) { return c["ret"] == 100000.0; }));
+}
+
+// Off the road the road can be shorter than the straight line: 4997 m by road against
+// 5260 m in a straight line is within 5000 m.
+TEST(LowFuelStory, AStationNearerByRoadThanInAStraightLine) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/low_fuel_station_off_the_road.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const json& snap = s.Snapshots().at(0);
+  ASSERT_EQ(snap["blips"].size(), 1u);
+  EXPECT_TRUE(snap["blips"][0]["flashes"].get<bool>());
+  EXPECT_TRUE(snap["blips"][0]["route"].get<bool>());
+  const auto answers = s.Calls("TravelDistanceBetweenPoints");
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(answers.front()["ret"], 4997.0);
+}
+
 }  // namespace

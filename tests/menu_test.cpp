@@ -335,9 +335,11 @@ TEST(MenuDrawing, EachTextIsOneFullTextCommandAndTheScreenIsReadOncePerFrame) {
   ASSERT_EQ(ops.size(), s.world().lastFrame.texts.size() * command.size());
   for (size_t i = 0; i < ops.size(); ++i) EXPECT_EQ(ops[i], command[i % command.size()]) << "command " << i;
   // The 19 controls, in order, in every page frame: 200 too, so that Esc, back in the
-  // menu, does not open the game's pause menu.
+  // menu, does not open the game's pause menu; then the game's own on the menu's keys.
   EXPECT_EQ(s.world().lastFrame.disabledControls,
-            (std::vector<int32_t>{21, 114, 73, 199, 200, 24, 257, 263, 264, 140, 141, 142, 80, 27, 85, 119, 19, 74, 48}));
+            (std::vector<int32_t>{21,  114, 73,  199, 200, 24,  257, 263, 264, 140, 141, 142, 80,  27,  85,  119,
+                                  19,  74,  48,  288, 289, 170, 166, 318, 327, 167, 168, 169, 56,  57,  344, 108,
+                                  124, 110, 112, 126, 128, 107, 109, 123, 125, 111, 127}));
 }
 
 TEST(MenuDrawing, PanelOnlyForRowsWithADescription) {
@@ -477,7 +479,8 @@ TEST(MenuNavigation, APageOpenedJustBeforeTheTickCountWrapsStillReadsInput) {
     if (opened + 150 > lastBeforeWrap && opened + 150 < Wrap) isCovered = true;
     Tap(s, "NUMPAD0");
     EXPECT_FALSE(Screen(s).title);
-    EXPECT_TRUE(s.world().lastFrame.disabledControls.empty());
+    const auto& disabled = s.world().lastFrame.disabledControls;
+    EXPECT_EQ(std::find(disabled.begin(), disabled.end(), 21), disabled.end()) << "the page's disables end with it";
   }
   EXPECT_TRUE(isCovered);
 }
@@ -775,6 +778,19 @@ TEST(MenuOpening, ClosingWithTheMenuKeyNeitherReopensNorTogglesTheBar) {
   EXPECT_EQ(Count(timeline, "fuel bar hidden"), 0u) << timeline;
   EXPECT_TRUE(Loop.menuOpen);
   EXPECT_EQ(Config.isBarDisplayed, 1);
+}
+
+// The game acts on its own controls of the function keys and the numpad: none of the
+// menu's keys reaches it while the menu is open, nor the back key as the menu closes.
+TEST(MenuKeys, TheGameActsOnNoneOfThemWhileTheMenuHasThem) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/menu_keys_leave_the_game_alone.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const std::string timeline = s.Timeline();
+  const size_t opened = timeline.find("menu opened");
+  ASSERT_NE(opened, std::string::npos) << timeline;
+  EXPECT_LT(timeline.find("the game acts on INPUT_SWITCH_VISOR (344)"), opened) << "F11 before the menu opens";
+  EXPECT_EQ(timeline.find("the game acts on", opened), std::string::npos) << timeline;
+  EXPECT_NE(timeline.find("menu closed", opened), std::string::npos);
 }
 
 }  // namespace

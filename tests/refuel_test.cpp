@@ -119,23 +119,17 @@ TEST(RefuelTrigger, OnceLatchesOnOnePress) {
   EXPECT_LE(Tank(s), before);
 }
 
-TEST(RefuelTrigger, OnceLatchOutlastsTheStationWithInstantFill) {
-  sim::Sim s(AtStation("refuelOnInput=1\r\nrealisticRefuel=0\r\n", {}, {}, "coords01=(0|1000|0)\r\n"));
+// ONCE: the press belongs to the station it was made at; the next one asks again.
+TEST(RefuelTrigger, OncePressIsForgottenAwayFromTheStation) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/refuel_once_press_stays_at_its_station.json"));
   ASSERT_TRUE(s.Run()) << *s.Error();
-  Arrive(s);
-  ASSERT_TRUE(s.Apply({{"press", 76}, {"ms", 100}}));
-  s.RunFor(200);
-  EXPECT_EQ(Tank(s), 1.0f);
-  // Off to the next station, burning on the way; no press there.
-  ASSERT_TRUE(s.Apply({{"engine", "car"}, {"on", true}}));
-  ASSERT_TRUE(s.Apply({{"speed", "car"}, {"value", 30}}));
-  s.RunFor(12000);
-  EXPECT_LT(Tank(s), 0.99f);
-  EXPECT_TRUE(Fuel.refuelLatch);
-  ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, 1000, 0}}}));
-  s.RunFor(200);
-  EXPECT_EQ(Tank(s), 1.0f);
-  EXPECT_FALSE(Help(s));
+  const auto& shots = s.Snapshots();
+  ASSERT_EQ(shots.size(), 3u);
+  const auto tank = [&](size_t i) { return shots[i]["vehicles"][0]["decorators"][Fraction].get<float>(); };
+  EXPECT_EQ(tank(0), 1.0f) << "the press at the first station filled the tank";
+  EXPECT_LT(tank(1), 0.99f) << "no fuel at the second station without a press";
+  EXPECT_EQ(shots[1]["helpText"], HelpText);
+  EXPECT_EQ(tank(2), 1.0f) << "a press there fills it";
 }
 
 // The handbrake is looked at once a fuel tick, held or not.

@@ -168,19 +168,31 @@ TEST(Soak, PlaysTheMenuPages) {
   EXPECT_GT(result.stationsRemoved, 0u);
 }
 
+// The road nodes are loaded only around the player: in half an hour of low fuel the
+// game answers most road distances and cannot measure some.
+TEST(Soak, MeetsTheEdgeOfTheLoadedRoadNodes) {
+  sim::SoakOptions options;
+  options.seed = 1;
+  options.hours = 0.5;
+  const sim::SoakResult result = sim::RunSoak(options);
+  ASSERT_EQ(result.failure, std::nullopt);
+  EXPECT_GT(result.roadAnswersFailed, 0u);
+  EXPECT_GT(result.roadAnswers, result.roadAnswersFailed * 10);
+}
+
 TEST(Soak, SummaryCountsInTheRightNumber) {
   sim::SoakResult one;
   one.frames = one.events = one.checks = one.menuOpenings = one.stationsCreated = one.stationsRemoved = 1;
   EXPECT_EQ(sim::SoakSummary(7016, one),
             "seed 7016: 1 frame, 1 event, 1 invariant checked; the menu opened 1 time, 1 station created and 1 "
-            "removed through it");
+            "removed through it; 0 road distances asked, 0 of them beyond the loaded road nodes");
   sim::SoakResult many;
   many.frames = 1049913;
   many.events = 2909;
   many.checks = 7349389;
   EXPECT_EQ(sim::SoakSummary(7016, many),
             "seed 7016: 1049913 frames, 2909 events, 7349389 invariants checked; the menu opened 0 times, 0 stations "
-            "created and 0 removed through it");
+            "created and 0 removed through it; 0 road distances asked, 0 of them beyond the loaded road nodes");
 }
 
 }  // namespace

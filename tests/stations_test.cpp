@@ -28,7 +28,7 @@ constexpr const char* NotSaved = "Settings could not be saved to DrelinTankora.i
 // A probe plug-in beside the settings file, the player on foot at pos; the first
 // frame loads everything and switches the plug-in on (or off) as the script does.
 std::unique_ptr<sim::Sim> Start(const std::string& ini, json pos = {0, 0, 0}, bool loadAndSwitch = true) {
-  json scenario = {{"ini", ini}, {"player", {{"pos", pos}}}};
+  json scenario = {{"ini", ini}, {"player", {{"pos", pos}}}, {"roadNodes", 0}};
   auto s = std::make_unique<sim::Sim>(scenario, ProbeOptions());
   if (loadAndSwitch) {
     OnScript(*s, [] {
@@ -188,11 +188,12 @@ TEST(StationCommands, RemovalFindsOnlyAStationWithin30Metres) {
 }
 
 // Switched off from the start, no fuel tick has asked for the player's ped: the
-// commands ask for it themselves. Loaded stations are not enabled, so they neither
-// block nor can be removed; a station made meanwhile gets one marker, and switching
-// on leaves none orphaned.
+// commands ask for it themselves. They see the loaded stations, which are not enabled:
+// one blocks a second beside it and can be removed. A station made meanwhile gets no
+// marker until the plug-in is switched on, which gives each station of the file one.
 TEST(StationCommands, WorkWhileThePluginIsOff) {
-  auto s = Start("[GENERAL]\r\nisActive=0\r\n" + Stations("coords00=(10|0|0)\r\n"), {0, 0, 0}, false);
+  auto s = Start("[GENERAL]\r\nisActive=0\r\n" + Stations("coords00=(10|0|0)\r\ncoords01=(500|0|0)\r\n"), {0, 0, 0},
+                 false);
   OnScript(*s, [] {
     LoadAll();
     SetActive(Config.isActive == 1);
@@ -203,13 +204,40 @@ TEST(StationCommands, WorkWhileThePluginIsOff) {
   EXPECT_EQ(Feed(*s), std::vector<std::string>{"No gas station found."});
   MovePlayer(*s, 12.5f, -2.9f, 0.0f);  // 2.5 m from the loaded station
   OnScript(*s, [] { CreateStationHere(); });
+  EXPECT_EQ(Feed(*s), std::vector<std::string>{"Here already exists a gas station!"});
+  MovePlayer(*s, 80.5f, -2.9f, 0.0f);
+  OnScript(*s, [] { CreateStationHere(); });
   EXPECT_EQ(Feed(*s), std::vector<std::string>{"Gas station created."});
-  EXPECT_NE(test_files::ReadBytes(s->SettingsPath()).find("coords01=(   12|   -2|    0)"), std::string::npos);
-  ASSERT_EQ(s->world().blips.size(), 1u);
+  EXPECT_NE(test_files::ReadBytes(s->SettingsPath()).find("coords02=(   80|   -2|    0)"), std::string::npos);
+  EXPECT_TRUE(s->world().blips.empty()) << "no marker while the plug-in is off";
+  MovePlayer(*s, 495.0f, 0.0f, 0.0f);
+  OnScript(*s, [] { RemoveNearestStation(); });
+  EXPECT_EQ(Feed(*s), std::vector<std::string>{"Nearest gas station removed."});
+  EXPECT_EQ(test_files::ReadBytes(s->SettingsPath()).find("coords01=(  500"), std::string::npos);
 
   OnScript(*s, [] { SetActive(true); });
-  EXPECT_EQ(s->world().blips.size(), 2u);  // the two stations of the file, one marker each
+  EXPECT_EQ(s->world().blips.size(), 2u);  // the two stations left in the file, one marker each
   EXPECT_EQ(Config.isActive, 1);
+}
+
+// The same through the menu, as both hosts run it.
+TEST(StationCommands, SeeTheStationsOfTheFileWithModOff) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/stations_commands_with_mod_off.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& shots = s.Snapshots();
+  ASSERT_EQ(shots.size(), 3u);
+  const auto notes = [&](size_t i) {
+    std::vector<std::string> out;
+    for (const json& n : shots[i]["notifications"]) out.push_back(n["text"]);
+    return out;
+  };
+  EXPECT_EQ(notes(0), std::vector<std::string>{"Here already exists a gas station!"});
+  EXPECT_EQ(shots[0]["settings"].get<std::string>().find("coords01"), std::string::npos);
+  EXPECT_EQ(notes(1), std::vector<std::string>{"Gas station created."});
+  EXPECT_NE(shots[1]["settings"].get<std::string>().find("coords01=(    0| -103|    0)"), std::string::npos);
+  EXPECT_EQ(notes(2), std::vector<std::string>{"Nearest gas station removed."});
+  EXPECT_EQ(shots[2]["settings"].get<std::string>().find("coords00=("), std::string::npos);
+  for (const json& shot : shots) EXPECT_TRUE(shot["blips"].empty()) << shot["snapshot"];
 }
 
 TEST(StationCommands, AFailedWriteKeepsTheChangeForTheSessionAndSaysSo) {
@@ -326,7 +354,8 @@ TEST(StationSearch, NearestByRoadWithin5000Metres) {
   }
 
   // Whole metres decide, and the lower index wins a tie: 9.5 m and 9.5 m tie at 9,
-  // then 8.5 m beats both. One position read per search, one road query per station.
+  // then 8.5 m beats both. One position read per search; the stations at 9.5 m are not
+  // asked once a road of 8 m is known.
   for (const bool withCloser : {false, true}) {
     SCOPED_TRACE(withCloser);
     std::string entries = "coords00=(10|0|0)\r\ncoords01=(-9|0|0)\r\n";
@@ -337,67 +366,111 @@ TEST(StationSearch, NearestByRoadWithin5000Metres) {
     OnScript(*s, [&] { found = FindNearestStation(); });
     EXPECT_EQ(found, withCloser ? 2 : 0);
     EXPECT_EQ(CallsWith(*s, "GetEntityCoords", 0, s->world().player.ped).size(), 1u);
-    EXPECT_EQ(s->Calls("TravelDistanceBetweenPoints").size(), withCloser ? 3u : 2u);
+    EXPECT_EQ(s->Calls("TravelDistanceBetweenPoints").size(), withCloser ? 1u : 2u);
   }
 }
 
-// The game's road distance is a path search, so the search asks stations in order of
-// their straight-line distance and stops once none left can beat the best road found.
-// Where no road is shorter than its straight line less 250 m, it chooses the station
-// that asking every station chooses: here roads with detours from -250 m to 1500 m that
-// put them out of the straight lines' order, on a 100 m grid full of equal distances,
-// with or without a highlighted station.
-TEST(StationSearch, AskingInStraightLineOrderChoosesAsAskingAll) {
+// The game measures a road between the road nodes nearest its ends, so off the road it
+// can be shorter than the straight line. Two such: 5260 m in a straight line and 4997 m
+// by road; 800 m by road behind 900 m by road, 1442 m against 1029 m in a straight line.
+TEST(StationSearch, ARoadShorterThanTheStraightLineCounts) {
+  struct OffRoadCase {
+    const char* name;
+    std::array<float, 2> player;
+    std::string entries;
+    int32_t expected;
+  };
+  const OffRoadCase cases[] = {
+      {"5260 m straight, 4997 m by road", {2000, 821}, "coords00=( 6997| -821|    0)\r\n", 0},
+      {"800 m by road beats 900 m", {2000, 500}, "coords00=( 2900|    0|    0)\r\ncoords01=( 1200| -700|    0)\r\n",
+       1},
+  };
+  for (const OffRoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = Start(Stations(c.entries), {c.player[0], c.player[1], 0});
+    s->world().roadFactor = 1.0f;
+    s->world().roadGrid = 4000.0f;  // roads along x = 0, 4000, 8000 ... and y = 0, 4000 ...
+    int32_t found = -2;
+    OnScript(*s, [&] { found = FindNearestStation(); });
+    EXPECT_EQ(found, c.expected);
+  }
+}
+
+// The search asks stations in order of the least road the game could answer for them
+// and stops once none left can beat the best road found: it chooses the station that
+// asking every station chooses. Here the player and the stations stand off the roads
+// of a grid (roads up to half the spacing shorter at each end than the straight line),
+// roads take detours from 0 to 1500 m that put them out of the straight lines' order,
+// the road nodes are loaded everywhere or only around the player, with or without a
+// highlighted station.
+TEST(StationSearch, ChoosesAsAskingEveryStation) {
   std::mt19937 random(22);
   std::uniform_int_distribution<int32_t> grid(-60, 60);  // x 100 m
+  std::uniform_real_distribution<float> offset(-400.0f, 400.0f);
   std::uniform_int_distribution<int32_t> index(-1, StationCount - 1);
-  for (const float roadFactor : {1.0f, 1.25f}) {
-    SCOPED_TRACE(roadFactor);
-    auto s = Start("");
-    s->world().roadFactor = roadFactor;
-    s->world().roadDetour = [](const sim::Vec3& to) {
-      static const double detours[] = {-250.0, -100.0, 0.0, 0.0, 100.0, 500.0, 1500.0};
-      const uint32_t h = static_cast<uint32_t>(static_cast<int32_t>(to.x)) * 73856093u ^
-                         static_cast<uint32_t>(static_cast<int32_t>(to.y)) * 19349663u;
-      return detours[h % 7];
-    };
-    for (int layout = 0; layout < 40; ++layout) {
-      SCOPED_TRACE(layout);
-      const bool spread = layout % 2 == 0;  // else crowded into 2.4 km around the player
-      const float px = 100.0f * static_cast<float>(grid(random) / 2);
-      const float py = 100.0f * static_cast<float>(grid(random) / 2);
-      MovePlayer(*s, px, py, 0.0f);
-      for (GasStation& station : StationTable) {
-        station = {};
-        station.exists = station.enabled = random() % 10 != 0;
-        const int32_t scale = spread ? 100 : 20;
-        station.x = static_cast<int32_t>(px) + scale * grid(random);
-        station.y = static_cast<int32_t>(py) + scale * grid(random);
-      }
-      Fuel.routeStation = index(random);
-      int32_t found = -2;
-      int32_t expected = -1;
-      OnScript(*s, [&] {
-        found = FindNearestStation();
-        int32_t best = 5000;
-        for (int32_t i = 0; i < StationCount; ++i) {
-          const GasStation& station = StationTable[i];
-          if (!station.exists || !station.enabled) continue;
-          const float d = TravelDistanceBetweenPoints(px, py, 0.0f, static_cast<float>(station.x),
-                                                      static_cast<float>(station.y), 0.0f);
-          if (d < 5000.0f && static_cast<int32_t>(d) < best) {
-            best = static_cast<int32_t>(d);
-            expected = i;
-          }
-        }
+  uint64_t asked = 0;
+  uint64_t searched = 0;
+  for (const float roadGrid : {300.0f, 1000.0f}) {
+    for (const float roadFactor : {1.0f, 1.25f}) {
+      SCOPED_TRACE(testing::Message() << roadGrid << " m grid, road factor " << roadFactor);
+      sim::SimOptions untraced = ProbeOptions();  // the road answers are counted by the model
+      untraced.keepTrace = false;
+      auto s = std::make_unique<sim::Sim>(json{{"roadNodes", 0}}, untraced);
+      OnScript(*s, [] {
+        LoadAll();
+        Fuel.playerPed = PlayerPedId();
+        SetActive(true);
       });
-      EXPECT_EQ(found, expected);
+      s->world().roadGrid = roadGrid;
+      s->world().roadFactor = roadFactor;
+      s->world().roadDetour = [](const sim::Vec3& to) {
+        static const double detours[] = {0.0, 0.0, 0.0, 100.0, 250.0, 500.0, 1500.0};
+        const uint32_t h = static_cast<uint32_t>(static_cast<int32_t>(to.x)) * 73856093u ^
+                           static_cast<uint32_t>(static_cast<int32_t>(to.y)) * 19349663u;
+        return detours[h % 7];
+      };
+      for (int layout = 0; layout < 20; ++layout) {
+        SCOPED_TRACE(layout);
+        const bool spread = layout % 2 == 0;  // else crowded into 2.4 km around the player
+        s->world().roadNodesRadius = layout % 4 < 2 ? 0.0f : 3000.0f;
+        const float px = 100.0f * static_cast<float>(grid(random) / 2) + offset(random);
+        const float py = 100.0f * static_cast<float>(grid(random) / 2) + offset(random);
+        MovePlayer(*s, px, py, 0.0f);
+        for (GasStation& station : StationTable) {
+          station = {};
+          station.exists = station.enabled = random() % 10 != 0;
+          const int32_t scale = spread ? 100 : 20;
+          station.x = static_cast<int32_t>(px + offset(random)) + scale * grid(random);
+          station.y = static_cast<int32_t>(py + offset(random)) + scale * grid(random);
+        }
+        Fuel.routeStation = index(random);
+        const uint64_t before = s->world().roadAnswers;
+        int32_t found = -2;
+        OnScript(*s, [&] { found = FindNearestStation(); });
+        asked += s->world().roadAnswers - before;
+        int32_t expected = -1;
+        OnScript(*s, [&] {
+          int32_t best = 5000;
+          for (int32_t i = 0; i < StationCount; ++i) {
+            const GasStation& station = StationTable[i];
+            if (!station.exists || !station.enabled) continue;
+            ++searched;
+            const float d = TravelDistanceBetweenPoints(px, py, 0.0f, static_cast<float>(station.x),
+                                                        static_cast<float>(station.y), 0.0f);
+            if (d < 5000.0f && static_cast<int32_t>(d) < best) {
+              best = static_cast<int32_t>(d);
+              expected = i;
+            }
+          }
+        });
+        EXPECT_EQ(found, expected);
+      }
     }
   }
+  EXPECT_LT(asked * 4, searched) << "the search asks a fraction of the stations";
 }
 
-// Equal road distances from stations asked in either order: the lower index wins, and
-// a station whose straight line less the margin equals the best road is still asked.
+// Equal road distances from stations asked in either order: the lower index wins.
 TEST(StationSearch, ARoadTieGoesToTheLowerIndexInAnyOrder) {
   struct TieCase {
     const char* name;
@@ -406,16 +479,15 @@ TEST(StationSearch, ARoadTieGoesToTheLowerIndexInAnyOrder) {
   };
   const TieCase cases[] = {
       {"nearer in a straight line, higher index", "coords00=(1400|0|0)\r\ncoords01=(1000|0|0)\r\n", 0},
-      {"the whole margin to make up", "coords00=(1250|0|0)\r\ncoords01=(1000|0|0)\r\n", 0},
+      {"one place at both indices", "coords00=(1000|0|0)\r\ncoords01=(1000|0|0)\r\n", 0},
   };
   for (const TieCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto s = Start(Stations(c.entries));
     s->world().roadFactor = 1.0f;
-    // 1400 m + 100 m, 1250 m - 250 m and 1000 m + 500 m or + 0 m: ties at 1500 m and 1000 m.
+    // 1400 m + 100 m against 1000 m + 500 m, and 1000 m twice: ties at 1500 m and 1000 m.
     s->world().roadDetour = [](const sim::Vec3& to) {
       if (to.x == 1400.0f) return 100.0;
-      if (to.x == 1250.0f) return -250.0;
       return to.x == 1000.0f && StationTable[0].x == 1400 ? 500.0 : 0.0;
     };
     int32_t found = -2;

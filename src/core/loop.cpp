@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "stations/station_table.h"
 #include "ui/hud.h"
+#include "ui/menu.h"
 #include "ui/menu_pages.h"
 
 LoopState Loop = {};
@@ -41,6 +42,7 @@ void RunMenu() {
   // since the menu returned, so the grace also holds across the tick count's wrap.
   const uint32_t returned = TickCount();
   while (TickCount() - returned < MenuGraceMs) {
+    DisableMenuKeyControls();
     FrameStep();
     scriptWait(0);
   }

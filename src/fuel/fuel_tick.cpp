@@ -79,6 +79,8 @@ void TankTick(TankState state) {
   if (FindStationNear(StationRadius) >= 0 && IsDriving(Fuel.playerPed, Fuel.vehicle)) {
     StationRefuel(tank);
   } else {
+    // A press in ONCE mode belongs to the station it was made at.
+    Fuel.refuelLatch = false;
     Fuel.refuelHelpVisible = false;
     RemoveNotificationIn(Fuel.refuelNoteHandle);
     Refuel.fullNote = {};

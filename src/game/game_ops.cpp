@@ -18,6 +18,17 @@ uint64_t Encode(const char* text) { return reinterpret_cast<uintptr_t>(text); }
 uint64_t Encode(int32_t* out) { return reinterpret_cast<uintptr_t>(out); }
 uint64_t Encode(uint32_t* out) { return reinterpret_cast<uintptr_t>(out); }
 
+// A vector the game fills: x at byte 0, y at 8, z at 16.
+struct VectorSlots {
+  float x = 0.0f;
+  uint32_t padX = 0;
+  float y = 0.0f;
+  uint32_t padY = 0;
+  float z = 0.0f;
+  uint32_t padZ = 0;
+};
+uint64_t Encode(VectorSlots* out) { return reinterpret_cast<uintptr_t>(out); }
+
 template <typename... Args>
 const uint64_t* Call(uint64_t hash, Args... args) {
   nativeInit(hash);
@@ -125,6 +136,15 @@ void SetBlipRouteColour(int32_t blip, int32_t colour) { Call(0x837155CD2F63DA09,
 void SetBlipFlashes(int32_t blip, bool flashes) { Call(0xB14552383D39CE3E, blip, flashes); }
 float TravelDistanceBetweenPoints(float x1, float y1, float z1, float x2, float y2, float z2) {
   return FloatResult(Call(0xADD95C7005C4A197, x1, y1, z1, x2, y2, z2));
+}
+// The documentation (PATHFIND GET_CLOSEST_VEHICLE_NODE) gives the position as a
+// Vector3 out-argument and the result as a BOOL.
+bool GetClosestVehicleNode(float x, float y, float z, GameVector* node, int32_t nodeFlags, float zMeasureMult,
+                           float zTolerance) {
+  VectorSlots out;
+  if (!BoolResult(Call(0x240A18690AE96513, x, y, z, &out, nodeFlags, zMeasureMult, zTolerance))) return false;
+  *node = {out.x, out.y, out.z};
+  return true;
 }
 float VectorDistance(float x1, float y1, float z1, float x2, float y2, float z2) {
   return FloatResult(Call(0x2A488C176D52CCA5, x1, y1, z1, x2, y2, z2));

@@ -59,6 +59,10 @@ void SetBlipRoute(int32_t blip, bool route);
 void SetBlipRouteColour(int32_t blip, int32_t colour);
 void SetBlipFlashes(int32_t blip, bool flashes);
 float TravelDistanceBetweenPoints(float x1, float y1, float z1, float x2, float y2, float z2);
+// The road node nearest the point into *node; false, *node untouched, when the game has
+// none there (its road nodes are loaded only around the player).
+bool GetClosestVehicleNode(float x, float y, float z, GameVector* node, int32_t nodeFlags, float zMeasureMult,
+                           float zTolerance);
 float VectorDistance(float x1, float y1, float z1, float x2, float y2, float z2);
 void PlaySoundFrontend(int32_t soundId, const char* soundName, const char* soundSet, bool p3);
 bool IsControlPressed(int32_t group, int32_t control);

@@ -170,7 +170,7 @@ void CreateStationHere() {
     return;
   }
   const GameHandle ped = PlayerPedId();
-  if (FindStationNearPed(ped, CommandRadius) != -1) {
+  if (FindAnyStationNearPed(ped, CommandRadius) != -1) {
     ReplaceNotification(Fuel.stationNoteHandle, AlreadyExistsText);
     return;
   }
@@ -181,16 +181,18 @@ void CreateStationHere() {
   ReplaceNotification(Fuel.stationNoteHandle, CreatedText);
   GasStation& station = StationTable[n];
   station = here;
-  station.enabled = true;
   // A highlight still naming this freed index would hide the new station from the
   // next slow tick's highlight.
   if (Fuel.routeStation == n) Fuel.routeStation = -1;
-  if (Config.showBlips != 0) CreateStationBlip(station);
+  // Made while the plug-in is off, the station is loaded as those of the file are: no
+  // marker until the plug-in is switched on.
+  station.enabled = Config.isActive == 1;
+  if (station.enabled && Config.showBlips != 0) CreateStationBlip(station);
   TellIfNotSaved(n, SaveStation(station, n));
 }
 
 void RemoveNearestStation() {
-  const int32_t i = FindStationNearPed(PlayerPedId(), CommandRadius);
+  const int32_t i = FindAnyStationNearPed(PlayerPedId(), CommandRadius);
   if (i == -1) {
     ReplaceNotification(Fuel.stationNoteHandle, NotFoundText);
     return;

@@ -27,12 +27,45 @@ constexpr int32_t RoadDistanceBoundMetres = 5000;
 // The game's road distance when the road nodes between the points are not loaded (far
 // from the player): no answer, not a distance.
 constexpr float RoadDistanceFailed = 100000.0f;
-// A road between two points is never shorter than the straight line between them less
-// the way from each point to the road its route starts or ends on. The player drives
-// on a road and stations stand beside one, so both ways together are taken as at most
-// this many metres. Were they longer, the search could miss a station the game would
-// have found nearer, never pick one it does not answer for.
-constexpr double RoadReachMargin = 250.0;
+// The game measures a road between the road nodes nearest its two points, so the road
+// is never shorter than the straight line between the points less the way from each
+// point to its node. The way is asked of the game (the node it names for the point):
+// the player's once a search, a station's once (stations and roads stay where they
+// are). Where the game names no node (none loaded there), the station is asked again
+// in later searches, this many a search at most, nearest first.
+constexpr int32_t NodeRetriesPerSearch = 10;
+// The game's floats against the bound in double: a road answered this much under the
+// bound still counts as within it.
+constexpr double RoadRounding = 0.5;
+// The node query's arguments as the game's own scripts pass them: every kind of road
+// node but switched-off ones, heights weighed three times.
+constexpr int32_t NodeFlags = 0;
+constexpr float NodeHeightWeight = 3.0f;
+constexpr float NodeHeightTolerance = 0.0f;
+
+// What the game answered about a station's road, for the coordinates it answered for.
+struct StationRoad {
+  int32_t x = 0, y = 0, z = 0;
+  bool isReachAsked = false;
+  bool isReachKnown = false;
+  double reach = 0.0;       // metres from the station to its nearest road node
+  bool isRoadKnown = false;
+  float road = 0.0f;        // the last road distance from the player
+};
+std::array<StationRoad, StationCount> StationRoads = {};
+
+// The facts kept for a station, forgotten when the record now holds another place.
+StationRoad& RoadOf(int32_t index) {
+  StationRoad& facts = StationRoads[index];
+  const GasStation& station = StationTable[index];
+  if (facts.x != station.x || facts.y != station.y || facts.z != station.z) {
+    facts = {};
+    facts.x = station.x;
+    facts.y = station.y;
+    facts.z = station.z;
+  }
+  return facts;
+}
 
 bool IsSearched(const GasStation& station) { return station.exists && station.enabled; }
 
@@ -63,6 +96,7 @@ bool IsNumberPosition(const GameVector& p) { return !std::isnan(p.x) && !std::is
 
 void ResetStationTable() {
   StationTable = {};
+  StationRoads = {};
   blipName = "Gas Station";
 }
 
@@ -107,7 +141,10 @@ void SetStationRoute(GasStation& station, bool highlight, bool route) {
 // Whole-metre differences in 64 bits. A station that lies the radius or more away on
 // one axis can't be within it, and skipping it keeps the squares small (a hand-edited
 // station can be 2^32 metres off).
-int32_t FindStationNearPed(GameHandle ped, int32_t radius) {
+// Every existing station, or the enabled ones; a template so that the test per record
+// stays inline (the fuel tick runs this every 50 ms over all 100 records).
+template <bool IsEveryStation>
+static int32_t FindNearPed(GameHandle ped, int32_t radius) {
   const int64_t r = radius;
   int64_t best = r * r;
   int32_t result = -1;
@@ -115,7 +152,7 @@ int32_t FindStationNearPed(GameHandle ped, int32_t radius) {
   std::optional<WholeMetres> player;
   for (int32_t i = 0; i < StationCount; ++i) {
     const GasStation& station = StationTable[i];
-    if (!IsSearched(station)) continue;
+    if (!(IsEveryStation ? station.exists : IsSearched(station))) continue;
     if (!isPlayerRead) {
       player = PositionInMetres(ped);
       isPlayerRead = true;
@@ -134,22 +171,43 @@ int32_t FindStationNearPed(GameHandle ped, int32_t radius) {
   return result;
 }
 
-int32_t FindStationNear(int32_t radius) { return FindStationNearPed(Fuel.playerPed, radius); }
+int32_t FindStationNear(int32_t radius) { return FindNearPed<false>(Fuel.playerPed, radius); }
+
+int32_t FindAnyStationNearPed(GameHandle ped, int32_t radius) { return FindNearPed<true>(ped, radius); }
+
+// Metres from a point to the road node the game names for it; none when it names none.
+std::optional<double> ReachOfPoint(float x, float y, float z) {
+  GameVector node;
+  if (!GetClosestVehicleNode(x, y, z, &node, NodeFlags, NodeHeightWeight, NodeHeightTolerance)) return std::nullopt;
+  const double dx = static_cast<double>(node.x) - x;
+  const double dy = static_cast<double>(node.y) - y;
+  const double dz = static_cast<double>(node.z) - z;
+  const double reach = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (std::isnan(reach)) return std::nullopt;
+  return reach;
+}
 
 // A road distance that is NaN or not below 5000 m never counts; the rest are compared
 // in whole metres, ties going to the lower index. The game's road distance is a path
-// search, so stations are asked in order of their straight-line distance and the
-// search stops at the first that cannot come within a metre of the best found by road
-// even with the margin (nor can any after it): the station chosen is the one asking
-// them all would choose. The highlighted station is asked first, since a failed answer
-// for it keeps it whatever the others answer.
+// search, so stations are asked in order of the least road the game could answer for
+// them (the straight line less both ways to the road), and the search stops at the
+// first that cannot come within a metre of the best road found, nor can any after it:
+// the station chosen is the one asking them all would choose, once each station's way
+// to the road is known. A station whose road node the game can't name has no road it
+// could answer either, and is not asked. The highlighted station is asked first; while
+// the game can't answer for it, its last road distance stands in.
 int32_t FindNearestStation() {
   struct Candidate {
-    double straight;  // metres
+    double least;  // metres: no road to the station is shorter, but for the player's way
     int32_t index;
   };
   std::array<Candidate, StationCount> candidates;
+  // Stations whose way to the road is not known, least = the straight line: never asked
+  // from the front, asked in vain from the back.
+  std::array<Candidate, StationCount> unknown;
   size_t count = 0;
+  size_t neverAsked = 0;
+  size_t askedInVain = 0;
   std::optional<GameVector> player;
   for (int32_t i = 0; i < StationCount; ++i) {
     const GasStation& station = StationTable[i];
@@ -158,15 +216,19 @@ int32_t FindNearestStation() {
       player = GetEntityCoords(Fuel.playerPed, false);
       if (!IsNumberPosition(*player)) return -1;
     }
-    candidates[count++] = {StraightDistance(*player, station), i};
+    const StationRoad& facts = RoadOf(i);
+    const double straight = StraightDistance(*player, station);
+    if (facts.isReachKnown) {
+      candidates[count++] = {straight - facts.reach, i};
+    } else if (!facts.isReachAsked) {
+      unknown[neverAsked++] = {straight, i};
+    } else {
+      unknown[StationCount - 1 - askedInVain++] = {straight, i};
+    }
   }
+  if (!player) return -1;
   int32_t best = RoadDistanceBoundMetres;
   int32_t result = -1;
-  const auto roadDistance = [&](int32_t i) {
-    const GasStation& station = StationTable[i];
-    return TravelDistanceBetweenPoints(player->x, player->y, player->z, static_cast<float>(station.x),
-                                       static_cast<float>(station.y), static_cast<float>(station.z));
-  };
   const auto consider = [&](float distance, int32_t i) {
     if (!(distance < RoadDistanceBound)) return;
     const int32_t metres = SaturatingTruncate(distance);
@@ -175,22 +237,54 @@ int32_t FindNearestStation() {
       result = i;
     }
   };
+  // Asks the game and keeps the answer; false when it could not answer.
+  const auto askRoad = [&](int32_t i) {
+    const GasStation& station = StationTable[i];
+    const float distance = TravelDistanceBetweenPoints(player->x, player->y, player->z, static_cast<float>(station.x),
+                                                       static_cast<float>(station.y), static_cast<float>(station.z));
+    if (distance == RoadDistanceFailed || std::isnan(distance)) return false;
+    StationRoad& facts = RoadOf(i);
+    facts.isRoadKnown = true;
+    facts.road = distance;
+    consider(distance, i);
+    return true;
+  };
+  const std::optional<double> playerReach = ReachOfPoint(player->x, player->y, player->z);
   const int32_t highlighted = Fuel.routeStation;
   const bool isHighlightSearched =
       highlighted >= 0 && highlighted < StationCount && IsSearched(StationTable[highlighted]);
-  if (isHighlightSearched) {
-    const float distance = roadDistance(highlighted);
-    if (distance == RoadDistanceFailed) {
-      if (static_cast<float>(StraightDistance(*player, StationTable[highlighted])) < RoadDistanceBound)
-        return highlighted;
-    } else {
-      consider(distance, highlighted);
+  if (isHighlightSearched && !askRoad(highlighted)) {
+    // Its last road, unless the player has since gone where no road could be so short.
+    const StationRoad& facts = RoadOf(highlighted);
+    if (facts.isRoadKnown) {
+      double least = StraightDistance(*player, StationTable[highlighted]);
+      least -= (facts.isReachKnown ? facts.reach : least) + playerReach.value_or(least);
+      consider(static_cast<float>(std::max(static_cast<double>(facts.road), least)), highlighted);
     }
   }
-  // A heap gives the nearest first without sorting the stations never asked.
-  const auto farther = [](const Candidate& a, const Candidate& b) {
-    return a.straight > b.straight || (a.straight == b.straight && a.index > b.index);
+  if (!playerReach) return result;  // no road node at the player: the game answers no road
+  // The nearest of those asked in vain, and every one never asked.
+  const auto nearer = [](const Candidate& a, const Candidate& b) {
+    return a.least < b.least || (a.least == b.least && a.index < b.index);
   };
+  const auto vainBegin = unknown.begin() + static_cast<std::ptrdiff_t>(StationCount - askedInVain);
+  const size_t retries = std::min(askedInVain, static_cast<size_t>(NodeRetriesPerSearch));
+  std::partial_sort(vainBegin, vainBegin + static_cast<std::ptrdiff_t>(retries), unknown.end(), nearer);
+  const auto askReach = [&](const Candidate& c) {
+    const GasStation& station = StationTable[c.index];
+    StationRoad& facts = RoadOf(c.index);
+    facts.isReachAsked = true;
+    const std::optional<double> reach =
+        ReachOfPoint(static_cast<float>(station.x), static_cast<float>(station.y), static_cast<float>(station.z));
+    if (!reach) return;
+    facts.isReachKnown = true;
+    facts.reach = *reach;
+    candidates[count++] = {c.least - *reach, c.index};
+  };
+  for (size_t k = 0; k < neverAsked; ++k) askReach(unknown[k]);
+  for (size_t k = 0; k < retries; ++k) askReach(vainBegin[static_cast<std::ptrdiff_t>(k)]);
+  // A heap gives the nearest first without sorting the stations never asked.
+  const auto farther = [&](const Candidate& a, const Candidate& b) { return nearer(b, a); };
   const auto first = candidates.begin();
   auto end = first + static_cast<std::ptrdiff_t>(count);
   std::make_heap(first, end, farther);
@@ -199,9 +293,8 @@ int32_t FindNearestStation() {
     --end;
     const Candidate& c = *end;
     if (c.index == highlighted && isHighlightSearched) continue;
-    if (c.straight - RoadReachMargin >= static_cast<double>(best) + 1.0) break;
-    const float distance = roadDistance(c.index);
-    if (distance != RoadDistanceFailed) consider(distance, c.index);
+    if (c.least - *playerReach - RoadRounding >= static_cast<double>(best) + 1.0) break;
+    askRoad(c.index);
   }
   return result;
 }

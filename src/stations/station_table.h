@@ -47,8 +47,9 @@ bool IsNumberPosition(const GameVector& p);
 // The enabled station within radius metres of the player (squared whole-metre
 // distance below radius squared), lowest index on a tie, or -1.
 int32_t FindStationNear(int32_t radius);
-// The same around the given ped (the station commands pass the player's ped of the moment).
-int32_t FindStationNearPed(GameHandle ped, int32_t radius);
+// The existing station within radius metres of the given ped, enabled or not: the station
+// commands, which work with the plug-in on or off, pass the player's ped of the moment.
+int32_t FindAnyStationNearPed(GameHandle ped, int32_t radius);
 // The enabled station nearest by road within 5000 m, or -1; the highlighted station when
 // the game could not answer for it this time.
 int32_t FindNearestStation();

@@ -32,10 +32,13 @@ constexpr int32_t HelpThisFrameMs = 1;
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // The text in pieces of at most 99 bytes, each cut before a UTF-8 character's first
-// byte (a run of 99 bytes that are all continuations, not UTF-8, is cut where it must).
-// A text that fits in one piece goes in as it is; a longer one is copied piece by piece
-// into the set's own bytes, NUL-terminated. Nothing is allocated: help texts go in
-// every frame. The set lives on the caller's stack until the text command closes.
+// byte and never inside a ~...~ token (a colour or input code the game reads whole
+// from one component): a token open at byte 99 goes whole into the next piece. A run
+// of 99 bytes that can't be cut so (all continuations, or one token longer than a
+// piece) is cut where it must. A text that fits in one piece goes in as it is; a
+// longer one is copied piece by piece into the set's own bytes, NUL-terminated.
+// Nothing is allocated: help texts go in every frame. The set lives on the caller's
+// stack until the text command closes.
 struct TextPieces {
   std::array<const char*, MostComponents> starts;
   size_t count = 0;
@@ -50,13 +53,25 @@ void SplitText(const char* text, TextPieces& pieces) {
     return;
   }
   size_t begin = 0;
+  bool isTokenOpen = false;  // an odd number of tildes before begin
   char* out = pieces.bytes.data();
   do {
     size_t end = std::min(all.size(), begin + MostComponentBytes);
     if (end < all.size()) {
+      bool isOpen = isTokenOpen;
+      size_t opened = begin;  // the tilde that opened the token still open at end
+      for (size_t i = begin; i < end; ++i) {
+        if (all[i] != '~') continue;
+        isOpen = !isOpen;
+        if (isOpen) opened = i;
+      }
       size_t cut = end;
+      if (isOpen && opened > begin) cut = opened;
       while (cut > begin && IsContinuationByte(all[cut])) --cut;
       if (cut > begin) end = cut;
+    }
+    for (size_t i = begin; i < end; ++i) {
+      if (all[i] == '~') isTokenOpen = !isTokenOpen;
     }
     std::memcpy(out, all.data() + begin, end - begin);
     out[end - begin] = '\0';

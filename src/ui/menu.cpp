@@ -77,6 +77,28 @@ constexpr int32_t ControlBack = 202;
 constexpr std::array<int32_t, 19> DisabledControls = {21,  114, 73, 199, 200, 24, 257, 263, 264, 140,
                                                       141, 142, 80, 27,  85,  119, 19, 74,  48};
 
+// The game's own controls on the keys the menu takes: every function key (each is back
+// in the menu, and one of them opens it) and the numpad keys 4, 5, 6 and 8, by the
+// game's default keyboard bindings (the public control list, FiveM documentation, game
+// references, "Controls"). Without this a back on F5 would also switch to Michael, and
+// the numpad would fly an aircraft.
+constexpr std::array<int32_t, 24> MenuKeyControls = {
+    288,                // F1: INPUT_REPLAY_START_STOP_RECORDING
+    289,                // F2: INPUT_REPLAY_START_STOP_RECORDING_SECONDARY
+    170,                // F3: INPUT_SAVE_REPLAY_CLIP
+    166, 318, 327,      // F5: INPUT_SELECT_CHARACTER_MICHAEL, INPUT_REPLAY_SAVE, INPUT_REPLAY_TIMELINE_SAVE
+    167,                // F6: INPUT_SELECT_CHARACTER_FRANKLIN
+    168,                // F7: INPUT_SELECT_CHARACTER_TREVOR
+    169,                // F8: INPUT_SELECT_CHARACTER_MULTIPLAYER
+    56,                 // F9: INPUT_DROP_WEAPON
+    57,                 // F10: INPUT_DROP_AMMO
+    344,                // F11: INPUT_SWITCH_VISOR
+    108, 124,           // NUMPAD4: INPUT_VEH_FLY_ROLL_LEFT_ONLY, INPUT_VEH_SUB_TURN_LEFT_ONLY
+    110, 112, 126, 128, // NUMPAD5: INPUT_VEH_FLY_PITCH_UD, _PITCH_DOWN_ONLY, INPUT_VEH_SUB_PITCH_UD, _PITCH_DOWN_ONLY
+    107, 109, 123, 125, // NUMPAD6: INPUT_VEH_FLY_ROLL_LR, _ROLL_RIGHT_ONLY, INPUT_VEH_SUB_TURN_LR, _TURN_RIGHT_ONLY
+    111, 127,           // NUMPAD8: INPUT_VEH_FLY_PITCH_UP_ONLY, INPUT_VEH_SUB_PITCH_UP_ONLY
+};
+
 // An empty text shows nothing and is not sent. Every text sent sets the whole text
 // state first: another script may change it between two of ours. The text goes to the
 // game as it is, without a copy: a page frame allocates nothing.
@@ -205,6 +227,11 @@ void PlayMenuSound() { PlaySoundFrontend(-1, "NAV_UP_DOWN", "HUD_FRONTEND_DEFAUL
 
 void DisableMenuControls() {
   for (const int32_t control : DisabledControls) DisableControlAction(ControlGroup, control, true);
+  DisableMenuKeyControls();
+}
+
+void DisableMenuKeyControls() {
+  for (const int32_t control : MenuKeyControls) DisableControlAction(ControlGroup, control, true);
 }
 
 void RunMenuPage(const MenuPage& page) {

@@ -83,8 +83,12 @@ void NavigateUpDown(int32_t& index, int32_t count, uint32_t& pause);
 // pause of 1000 / repeatRate ms when the value stepped.
 bool StepItemValue(int32_t& value, int32_t min, int32_t max, int32_t repeatRate, uint32_t& pause);
 void PlayMenuSound();
-// The 18 game controls held off for the current frame.
+// The game controls held off for the current frame while the menu is open: 19 the menu
+// does not want, and those on the menu's own keys.
 void DisableMenuControls();
+// The game's controls on the menu's keys alone: for the frames after the menu closed,
+// while the key that closed it may still be down.
+void DisableMenuKeyControls();
 
 // The page loop; returns when the player goes back from the page, after saving the
 // settings and playing the sound.

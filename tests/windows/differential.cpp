@@ -90,8 +90,8 @@ bool IsNamelessHeader(const std::string& line) {
   return trimmed.starts_with('[') && close != std::string::npos && UpToNul(Trim(trimmed.substr(1, close - 1))).empty();
 }
 
-// A blank just before a NUL byte in a line that is no comment: the end of a name or
-// value read with that blank kept.
+// A blank just before a NUL byte in a line that is no comment: the end of a section
+// name, a key or a value read with that blank kept.
 bool HasBlankBeforeNul(const std::string& line) {
   const std::string trimmed = Trim(line);
   if (trimmed.starts_with(';')) return false;
@@ -131,9 +131,11 @@ const std::vector<WineDifference>& WineDifferences() {
        [](const std::string& text) {
          return EditLines(text, [](const std::string& line) { return IsCommentLine(line) ? std::string() : line; });
        }},
-      {"a blank just before a NUL byte ends a name or value, and both read the blank; but Windows changes only "
-       "the line it writes, where Wine saves the whole file without the NUL and the rest of its line, and reads "
-       "the blank no more. Wine's copy is the same; after a write, only what was read before it compares",
+      {"a blank just before a NUL byte ends a section name, a key or a value, and both read the blank; but "
+       "Windows changes only the line it writes, where Wine saves the whole file without the NUL and the rest of "
+       "its line, and reads the blank no more (a header such as \"[general \\0]\" loses its ']', and the keys "
+       "written under it are lost to Wine). Wine's copy is the same; after a write, only what was read before it "
+       "compares",
        [](const std::string& text) { return AnyLine(text, HasBlankBeforeNul); }, nullptr},
       // Last, so the line it adds stays. Wine drops an empty first line when it saves,
       // and reading its own file again it would skip the mark after all.

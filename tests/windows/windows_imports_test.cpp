@@ -65,17 +65,21 @@ TEST(WindowsImports, PluginTakesExactlyTheHostsExports) {
 }
 
 TEST(WindowsImports, PluginCallsTheNamedWindowsFunctions) {
-  // The ANSI variants, the module-information call under its K32 name.
-  // GetProcAddress: the host's optional entity lookup is asked for at run time.
+  // The wide variants for the plug-in's own file name and the settings file (a path may
+  // hold characters outside the code page), the module-information call under its K32
+  // name. GetProcAddress: the host's optional entity lookup is asked for at run time.
   const std::set<std::string> wanted = {"GetTickCount",           "GetModuleHandleA",          "GetCurrentProcess",
-                                        "K32GetModuleInformation", "GetModuleFileNameA",        "GetPrivateProfileIntA",
-                                        "GetPrivateProfileStringA", "WritePrivateProfileStringA", "GetProcAddress"};
+                                        "K32GetModuleInformation", "GetModuleFileNameW",        "GetPrivateProfileIntW",
+                                        "GetPrivateProfileStringW", "WritePrivateProfileStringW", "GetProcAddress"};
   PeImage image = ReadPeImage(PluginPath);
   const std::vector<std::string>* fromKernel = ImportsFrom(image, "KERNEL32.dll");
   ASSERT_NE(fromKernel, nullptr);
   std::set<std::string> imported(fromKernel->begin(), fromKernel->end());
   std::string missing = Missing(wanted, imported);
   EXPECT_TRUE(missing.empty()) << "not imported from KERNEL32.dll:" << missing;
+  for (const char* ansi : {"GetModuleFileNameA", "GetPrivateProfileIntA", "GetPrivateProfileStringA",
+                           "WritePrivateProfileStringA", "CreateFileA", "GetFileAttributesA"})
+    EXPECT_EQ(imported.count(ansi), 0u) << ansi;
 }
 
 TEST(WindowsImports, StandInHostExportsTheHostsNames) {

@@ -369,6 +369,9 @@ TEST(WineDifferences, RewriteOnlyWhatWineReadsOtherwise) {
   EXPECT_EQ(AsWindowsReadsIt("[A]\r\nk=a \0b\r\n"s, &names), "[A]\r\nk=a \0b\r\n"s);
   EXPECT_EQ(names.size(), 1u);
   EXPECT_TRUE(IsSavedOtherwiseByWine("[A]\r\nk \0=1\r\n"s));
+  // A section header too, in a UTF-16 file as in any other.
+  EXPECT_TRUE(IsSavedOtherwiseByWine("[general \0]\r\nk=1\r\n"s));
+  EXPECT_TRUE(IsSavedOtherwiseByWine(IniText(ProfileEncodeUtf16("[general \0]\r\nk=1\r\n"s, ProfileEncoding::Utf16Le))));
   EXPECT_FALSE(IsSavedOtherwiseByWine("[A]\r\nk=a\0 b\r\n; c \0\r\n"s));
 }
 

@@ -1,14 +1,16 @@
-// The log file and a readability test, from Windows.
+// The log file and a readability test, from Windows' wide file calls (the path is UTF-8).
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/windows/wide_text.h"
 
 namespace {
 
 // The file is shared for reading, so a player can look at it while the game runs.
 bool WriteLogFile(const char* path, DWORD access, DWORD disposition, const char* bytes, size_t size) {
-  HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(WidePath(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool written = true;
   while (size > 0 && written) {
@@ -30,8 +32,8 @@ bool LogFileAppend(const char* path, const char* bytes, size_t size) {
 }
 
 bool FileReadable(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;

@@ -1,4 +1,8 @@
-// The settings file through the Windows private-profile calls.
+// The settings file through the Windows private-profile calls, in their wide forms: the
+// path (UTF-8 here) may hold any character, not only those of the system's code page.
+// Sections, keys and values stay bytes of the ANSI code page, converted as the ANSI forms
+// convert them inside Windows, so what is read from and written to the file is what
+// those forms read and write.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -8,33 +12,17 @@
 #include "platform/platform.h"
 #include "platform/profile_text.h"
 #include "platform/write_failure.h"
+#include "platform/windows/wide_text.h"
 
 namespace {
-// A text value is read into 64 bytes: at most 63 of it and the terminating zero.
+// A text value is read into 64 characters: at most 63 of it and the terminating zero,
+// and at most 63 bytes once in the code page.
 constexpr DWORD TextBufferSize = ProfileTextBufferSize;
 
-std::wstring WideFromCodePage(UINT codePage, std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  std::wstring wide(static_cast<size_t>(MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0)), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
-  return wide;
-}
-
-std::string Utf8FromWide(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size = static_cast<int>(wide.size());
-  std::string text(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr)),
-                   '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), static_cast<int>(text.size()), nullptr, nullptr);
-  return text;
-}
-
-// A text value as GetPrivateProfileStringA hands it over: copied as the wide call
-// copies it, then put into the ANSI code page, at most 63 bytes. A conversion that
-// does not fit gives the whole buffer, as there.
-std::string AnsiText(std::wstring_view value) {
-  const std::wstring copy = ProfileCopyValueOf(value, TextBufferSize);
+// A value the wide call has copied, as GetPrivateProfileStringA hands it over: put into
+// the ANSI code page, at most 63 bytes. A conversion that does not fit gives the whole
+// buffer, as there.
+std::string AnsiOfCopied(std::wstring_view copy) {
   char buffer[TextBufferSize] = {};
   if (copy.empty()) return {};
   int length = WideCharToMultiByte(CP_ACP, 0, copy.data(), static_cast<int>(copy.size()), buffer, TextBufferSize - 1,
@@ -43,12 +31,15 @@ std::string AnsiText(std::wstring_view value) {
   return std::string(buffer, static_cast<size_t>(length));
 }
 
+// A text value of a section's list, copied as the wide call copies it.
+std::string AnsiText(std::wstring_view value) { return AnsiOfCopied(ProfileCopyValueOf(value, TextBufferSize)); }
+
 // The section as GetPrivateProfileSectionW lists it: "key=value" or a bare "key" for
 // each key line, comments left out, each ending in a zero, the list in one more. A
 // list that does not fit comes back cut, its length the buffer's less 2.
 std::wstring SectionList(const char* path, const char* section) {
-  const std::wstring widePath = WideFromCodePage(CP_ACP, path);
-  const std::wstring wideSection = WideFromCodePage(CP_ACP, section);
+  const std::wstring widePath = WidePath(path);
+  const std::wstring wideSection = WideFromAnsi(section);
   std::wstring list(0x4000, L'\0');
   for (;;) {
     const DWORD size = static_cast<DWORD>(list.size());
@@ -82,13 +73,16 @@ WriteFailure FailureOfError(DWORD error) {
 }  // namespace
 
 int32_t ProfileReadInt(const char* path, const char* section, const char* key, int32_t fallback) {
-  return static_cast<int32_t>(GetPrivateProfileIntA(section, key, fallback, path));
+  return static_cast<int32_t>(
+      GetPrivateProfileIntW(WideFromAnsi(section).c_str(), WideFromAnsi(key).c_str(), fallback, WidePath(path).c_str()));
 }
 
 std::string ProfileReadString(const char* path, const char* section, const char* key, const char* fallback) {
-  char buffer[TextBufferSize] = {};
-  DWORD length = GetPrivateProfileStringA(section, key, fallback, buffer, TextBufferSize, path);
-  return std::string(buffer, length < TextBufferSize ? length : TextBufferSize - 1);
+  wchar_t buffer[TextBufferSize] = {};
+  const DWORD length = GetPrivateProfileStringW(WideFromAnsi(section).c_str(), WideFromAnsi(key).c_str(),
+                                                WideFromAnsi(fallback).c_str(), buffer, TextBufferSize,
+                                                WidePath(path).c_str());
+  return AnsiOfCopied(std::wstring_view(buffer, length < TextBufferSize ? length : TextBufferSize - 1));
 }
 
 // Refused, as on Linux, when the names or the value would break the file's lines. A
@@ -96,11 +90,14 @@ std::string ProfileReadString(const char* path, const char* section, const char*
 // Proton players run the game) can write it anyway.
 bool ProfileWriteString(const char* path, const char* section, const char* key, const char* value) {
   if (!IsProfileEntryWritable(section, key, value)) return Failed(WriteFailure::BadEntry, 0);
-  const DWORD attributes = GetFileAttributesA(path);
+  const std::wstring widePath = WidePath(path);
+  const DWORD attributes = GetFileAttributesW(widePath.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
     return Failed(WriteFailure::ReadOnly, ERROR_ACCESS_DENIED);
   SetLastError(ERROR_SUCCESS);
-  if (WritePrivateProfileStringA(section, key, value, path) != 0) return true;
+  if (WritePrivateProfileStringW(WideFromAnsi(section).c_str(), WideFromAnsi(key).c_str(),
+                                 WideFromAnsi(value).c_str(), widePath.c_str()) != 0)
+    return true;
   const DWORD error = GetLastError();
   return Failed(FailureOfError(error), error);
 }

@@ -4,6 +4,7 @@
 #include <psapi.h>
 
 #include "platform/platform.h"
+#include "platform/windows/wide_text.h"
 
 uint32_t TickCount() { return GetTickCount(); }
 
@@ -23,18 +24,19 @@ HostEntityLookup FindHostEntityLookup() {
   return reinterpret_cast<HostEntityLookup>(reinterpret_cast<void (*)()>(lookup));
 }
 
-// GetModuleFileNameA cuts a name that does not fit and then fills the whole buffer,
+// The wide form, as UTF-8: a folder name outside the system's code page stays whole.
+// GetModuleFileNameW cuts a name that does not fit and then fills the whole buffer,
 // so the buffer doubles until the name and its terminating zero fit. Windows paths
 // end at 32767 characters; past that the name is given up as empty.
 std::string ModuleFilePath(ModuleHandle module) {
   constexpr DWORD LongestPath = 32768;
-  std::string name(MAX_PATH, '\0');
+  std::wstring name(MAX_PATH, L'\0');
   while (true) {
-    DWORD length = GetModuleFileNameA(static_cast<HMODULE>(module), name.data(), static_cast<DWORD>(name.size()));
+    DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), name.data(), static_cast<DWORD>(name.size()));
     if (length == 0) return {};
     if (length < name.size()) {
       name.resize(length);
-      return name;
+      return Utf8FromWide(name);
     }
     if (name.size() >= LongestPath) return {};
     name.resize(name.size() * 2);
