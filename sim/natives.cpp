@@ -95,7 +95,10 @@ uint64_t* Host::NativeCall() {
   const OpInfo& info = Info(*pendingOp_);
   CheckArgs(info);
   outValues_.clear();
-  Execute(info.op);
+  if (replay_)
+    ReplayCall(info);
+  else
+    Execute(info.op);
   TraceCall(info);
   return result_;
 }

@@ -8,6 +8,8 @@
 #include "game/vehicle_memory.h"
 #include "core/keyboard.h"
 #include "core/log.h"
+#include "core/session_record.h"
+#include "game/game_ops.h"
 #include "platform/platform.h"
 #include "stations/station_table.h"
 #include "ui/hud.h"
@@ -41,7 +43,7 @@ void RunMenu() {
   const uint32_t returned = TickCount();
   while (TickCount() - returned < MenuGraceMs) {
     FrameStep();
-    scriptWait(0);
+    WaitForGame(0);
   }
 }
 
@@ -90,6 +92,7 @@ void TimedTick() {
 }
 
 void FrameStep() {
+  WatchSessionRecord();
   if (Config.isActive == 0) return;
   TimedTick();
   DrawHud();
@@ -101,12 +104,13 @@ void ScriptMain() {
   LocateEntityPool();
   // The file is read once; switching the plug-in on later reads it again.
   LoadAll();
+  StartSessionRecord();
   WriteLoadLog();
   ApplyActive(Config.isActive == 1);
   MenuKeyWatch watch;
   for (;;) {
     WatchMenuKey(watch);
     FrameStep();
-    scriptWait(0);
+    WaitForGame(0);
   }
 }

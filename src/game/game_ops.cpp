@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/session_record.h"
 #include "platform/host.h"
 
 namespace {
@@ -18,16 +19,34 @@ uint64_t Encode(const char* text) { return reinterpret_cast<uintptr_t>(text); }
 uint64_t Encode(int32_t* out) { return reinterpret_cast<uintptr_t>(out); }
 uint64_t Encode(uint32_t* out) { return reinterpret_cast<uintptr_t>(out); }
 
+// How the session record keeps an argument: values as their 32 bits, texts as the
+// bytes, out-arguments by what they point at.
+RecordArg Recorded(int32_t value) { return {RecordArg::Int, static_cast<uint32_t>(value), nullptr, nullptr}; }
+RecordArg Recorded(uint32_t value) { return {RecordArg::Int, value, nullptr, nullptr}; }
+RecordArg Recorded(bool value) { return {RecordArg::Int, value ? 1u : 0u, nullptr, nullptr}; }
+RecordArg Recorded(float value) { return {RecordArg::Float, std::bit_cast<uint32_t>(value), nullptr, nullptr}; }
+RecordArg Recorded(const char* text) { return {RecordArg::Text, 0, text, nullptr}; }
+RecordArg Recorded(int32_t* out) { return {RecordArg::Pointer, static_cast<uint32_t>(*out), nullptr, out}; }
+RecordArg Recorded(uint32_t* out) {
+  return {RecordArg::Pointer, *out, nullptr, reinterpret_cast<int32_t*>(out)};
+}
+
 template <typename... Args>
 const uint64_t* Call(uint64_t hash, Args... args) {
   nativeInit(hash);
   (nativePush64(Encode(args)), ...);
-  return nativeCall();
+  if (!IsRecording()) return nativeCall();
+  // The values behind out-arguments are taken before the call, the rest after it.
+  const RecordArg recorded[sizeof...(Args) + 1] = {Recorded(args)...};
+  const uint64_t* result = nativeCall();
+  RecordCall(hash, recorded, sizeof...(Args));
+  return result;
 }
 
 int32_t IntResult(const uint64_t* result) {
   int32_t value = 0;
   std::memcpy(&value, result, sizeof value);
+  if (IsRecording()) RecordIntResult(static_cast<uint32_t>(value));
   return value;
 }
 
@@ -37,6 +56,7 @@ bool BoolResult(const uint64_t* result) { return IntResult(result) != 0; }
 float FloatResult(const uint64_t* result) {
   float value = 0.0f;
   std::memcpy(&value, result, sizeof value);
+  if (IsRecording()) RecordFloatResult(std::bit_cast<uint32_t>(value));
   return value;
 }
 
@@ -46,6 +66,10 @@ GameVector VectorResult(const uint64_t* result) {
   std::memcpy(&v.x, result + 0, sizeof v.x);
   std::memcpy(&v.y, result + 1, sizeof v.y);
   std::memcpy(&v.z, result + 2, sizeof v.z);
+  if (IsRecording()) {
+    const uint32_t bits[3] = {std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y), std::bit_cast<uint32_t>(v.z)};
+    RecordVectorResult(bits);
+  }
   return v;
 }
 
@@ -161,6 +185,11 @@ void DrawRect(float centreX, float centreY, float width, float height, int32_t r
 }
 void GetScreenResolution(int32_t* width, int32_t* height) { Call(0x873C9F3104101DD3, width, height); }
 float GetAspectRatio(bool p0) { return FloatResult(Call(0xF1307EF624A80D87, p0)); }
+
+void WaitForGame(uint32_t ms) {
+  if (IsRecording()) RecordWait(ms);
+  scriptWait(ms);
+}
 
 // Fixed forms.
 bool IsInputPressed(int32_t control) { return IsControlPressed(ControlGroup, control); }

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 
-uint32_t TickCount() { return GetTickCount(); }
+uint32_t SystemTickCount() { return GetTickCount(); }
 
 ModuleRange MainModuleRange() {
   MODULEINFO info = {};
