@@ -5,6 +5,7 @@
 // and the fields it wrote are compared at the next entry. The first difference stops
 // the run with both sides.
 #include <cstring>
+#include <sstream>
 
 #include "host.h"
 #include "core/session_record.h"
@@ -60,6 +61,37 @@ std::string FieldValueText(uint8_t field, uint32_t bits) {
 }
 
 constexpr size_t MaxRecordedText = 255;
+
+// What a settings file says: its sections, keys and values in order, names in lower
+// case, blanks, comments and line ends left out. Wine's profile calls rewrite a whole
+// file where Windows and ours change one line, so a record made under Wine compares
+// by this.
+std::vector<std::string> IniMeaning(const std::string& text) {
+  std::vector<std::string> entries;
+  std::string section;
+  std::istringstream in(text);
+  const auto trim = [](std::string s) {
+    const size_t first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return std::string();
+    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+  };
+  const auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (std::string line; std::getline(in, line);) {
+    line = trim(line);
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      section = lower(trim(line.substr(1, line.find(']') - 1)));
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    entries.push_back(section + "/" + lower(trim(line.substr(0, equals))) + "=" + trim(line.substr(equals + 1)));
+  }
+  return entries;
+}
 
 }  // namespace
 
@@ -180,7 +212,7 @@ void Host::ReplayEnter() {
       replayReport_.FuelWritten(e->vehicle, AsFloat(e->value), now_);
     } else if (e->kind == K::Saved) {
       const std::string now = SettingsBytes().value_or("");
-      if (now != replay_->Text(e->value))
+      if (IniMeaning(now) != IniMeaning(replay_->Text(e->value)))
         Diverge("the settings file after a save:\n" + ReadableText(now),
                 "the settings file after a save:\n" + ReadableText(replay_->Text(e->value)));
       Note("settings saved");

@@ -44,6 +44,8 @@ Scenario ReplayScenario(const SessionRecordFile& record, const std::string& sour
   }
   s.gameCode.poolSlots = slots;
   if (!record.settingsAtLoad.empty()) s.ini = record.settingsAtLoad;
+  // The saves the player's game could not make fail here too.
+  s.iniReadOnly = s.ini && record.HasFailedSave();
   for (const RecordEvent& e : record.events)
     if (e.kind == RecordEvent::Kind::Tick) {
       s.startTick = e.value;
@@ -314,6 +316,7 @@ nlohmann::ordered_json ScenarioFromRecord(const SessionRecordFile& record) {
   if (frames > 0) s["frameMs"] = std::max<uint32_t>(1, static_cast<uint32_t>((w.now - firstTick) / frames));
   s["startTick"] = firstTick;
   if (replay.ini) s["ini"] = *replay.ini;
+  if (replay.iniReadOnly) s["iniReadOnly"] = true;
   if (!replay.gameCode.entityPool) s["entityPool"] = false;
   if (w.hasPlayerPos) s["player"] = {{"pos", Position(w.playerPos)}};
   s["vehicles"] = nlohmann::ordered_json::array();

@@ -227,6 +227,8 @@ struct Decoder {
         break;
       case RecordTag::Saved:
         e.kind = RecordEvent::Kind::Saved;
+        if (const uint8_t saved = in.Byte(); saved > 1) in.Damaged("a save neither done nor failed");
+        else e.reached = saved == 1;
         e.value = TextIndex(in.Bytes(in.U32()));
         break;
       case RecordTag::Version:
@@ -245,6 +247,12 @@ struct Decoder {
 };
 
 }  // namespace
+
+bool SessionRecordFile::HasFailedSave() const {
+  for (const RecordEvent& e : events)
+    if (e.kind == RecordEvent::Kind::Saved && !e.reached) return true;
+  return false;
+}
 
 int32_t SessionRecordFile::GameVersion(int32_t fallback) const {
   for (const RecordEvent& e : events)

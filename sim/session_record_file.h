@@ -32,7 +32,7 @@ struct RecordEvent {
   // Read, Write, Check
   int32_t vehicle = 0;
   uint8_t field = 0;
-  bool reached = false;
+  bool reached = false;  // Read, Write: the object was reached; Saved: the save worked
   std::array<uint32_t, 4> first = {};  // Check: fuel level, top gear, RPM, throttle (bits)
   // Call: each argument's 32 bits (a text's index in texts; a pointer's value before
   // the call), the values written through pointers in argument order, and the result.
@@ -57,6 +57,8 @@ struct SessionRecordFile {
   std::vector<RecordEvent> events;
 
   const std::string& Text(uint32_t index) const { return texts.at(index); }
+  // A save failed: the settings file (or its folder) could not be written.
+  bool HasFailedSave() const;
   // The game's build number the plug-in was told, or fallback when it never asked.
   int32_t GameVersion(int32_t fallback) const;
   size_t Frames() const;

@@ -47,7 +47,7 @@ void ResetSettingsFile() { SettingsFile = {}; }
 
 void NoteStationSaved(int32_t index, bool isSaved) {
   if (index >= 0 && index < StationCount) SettingsFile.stationsBehind[static_cast<size_t>(index)] = !isSaved;
-  RecordSettingsSaved();
+  RecordSettingsSaved(isSaved);
 }
 
 bool IsFileBehind() { return SettingsFile.isSettingsBehind || SettingsFile.stationsBehind.any(); }
@@ -103,7 +103,7 @@ bool SaveSettings() {
     if (!WriteIniInt(path.c_str(), row.section, row.key, Config.*row.field, ";")) isSaved = false;
   }
   SettingsFile.isSettingsBehind = !isSaved;
-  RecordSettingsSaved();
+  RecordSettingsSaved(isSaved);
   if (!isSaved) {
     ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
     LogFailedSave("settings");

@@ -301,9 +301,10 @@ void RecordGameVersion(int32_t version) {
   PutVarint(ZigZag(version));
 }
 
-void RecordSettingsSaved() {
+void RecordSettingsSaved(bool isSaved) {
   if (!IsRecording() || !HasRoom(EventRoom)) return;
   Put(static_cast<uint8_t>(RecordTag::Saved));
+  Put(isSaved ? 1 : 0);
   PutSettingsText();
 }
 

@@ -26,7 +26,7 @@ enum class RecordTag : uint8_t {
   Read = 0x04,       // zigzag handle, u8 field (+0x80: the object was reached), value
   Write = 0x05,      // the same, for a write
   Check = 0x06,      // zigzag handle, the four first values
-  Saved = 0x07,      // u32 length, the settings file's bytes after a save
+  Saved = 0x07,      // u8 1 saved / 0 failed, u32 length, the settings file's bytes after a save
   Version = 0x08,    // zigzag varint: getGameVersion's answer
   Define = 0x10,     // u64 hash of the next operation number, u8 RecordResult
   End = 0xFF,        // the trailer
@@ -79,8 +79,8 @@ void RecordKey(uint32_t key, uint16_t repeats, uint8_t scanCode, int32_t isExten
 void RecordField(RecordTag tag, int32_t vehicle, uint8_t field, bool reached, const void* value, size_t size);
 void RecordFirstValues(int32_t vehicle, float fuel, uint8_t gears, float rpm, float throttle);
 void RecordGameVersion(int32_t version);
-// The settings file's text, after a save.
-void RecordSettingsSaved();
+// The settings file's text, after a save that worked or failed.
+void RecordSettingsSaved(bool isSaved);
 
 // Once per frame, after the fuel tick: the player's chord and safe mode.
 void WatchSessionRecord();
