@@ -97,6 +97,11 @@ int RunReplayCommand(const ReplayCommand& command) {
     try {
       WriteScenarioFromRecord(record, command.scenarioOut);
       std::cout << "scenario: written to " << command.scenarioOut << "\n";
+      // A session the model cannot hold (a vehicle class it does not know) is told now.
+      LoadScenarioFile(command.scenarioOut);
+    } catch (const ScenarioError& e) {
+      std::cerr << "tankora-sim: --scenario: the model cannot play the scenario written: " << e.what() << "\n";
+      return 2;
     } catch (const std::exception& e) {
       std::cerr << "tankora-sim: --scenario: " << e.what() << "\n";
       return 2;
