@@ -55,6 +55,14 @@ struct RecordBuffer {
 };
 RecordBuffer Buffer;
 
+constexpr size_t MaxTextArgs = 3;
+struct LastText {
+  uint8_t size = 0;
+  char bytes[MaxTextBytes] = {};
+};
+// Made with the buffer.
+std::unique_ptr<LastText[][MaxTextArgs]> Texts;
+
 bool HasRoom(size_t bytes) {
   if (Buffer.used + bytes + TrailerBytes <= RecordCapacityBytes) return true;
   SessionRecord.isOn = false;
@@ -86,11 +94,15 @@ void PutText(const char* text) {
   Put(static_cast<uint8_t>(size));
   if (size > 0) PutBytes(text, size);
 }
-uint32_t TextHash(const char* text) {
-  uint32_t hash = 2166136261u;
-  if (text == nullptr) return 0;
-  for (size_t i = 0; i < MaxTextBytes && text[i] != '\0'; ++i) hash = (hash ^ static_cast<uint8_t>(text[i])) * 16777619u;
-  return hash;
+// The last text of each text argument (by its place among the call's texts): a text
+// is written only when it changed.
+bool IsTextChanged(size_t op, size_t place, const char* text) {
+  LastText& last = Texts[op][place];
+  const size_t size = text == nullptr ? 0 : strnlen(text, MaxTextBytes);
+  if (size == last.size && std::memcmp(text == nullptr ? "" : text, last.bytes, size) == 0) return false;
+  if (size > 0) std::memcpy(last.bytes, text, size);
+  last.size = static_cast<uint8_t>(size);
+  return true;
 }
 
 // The settings file's bytes, straight into the buffer behind a 32-bit length.
@@ -158,11 +170,17 @@ uint32_t Fnv1a(const uint8_t* bytes, size_t size) {
 void ResetSessionRecord() {
   SessionRecord = {};
   Buffer = {};
+  if (Texts)
+    for (size_t op = 0; op < RecordMaxOps; ++op)
+      for (LastText& text : Texts[op]) text = {};
 }
 
 void StartSessionRecord() {
   if (Config.recordSession != 1) return;
-  if (!RecordBytes) RecordBytes = std::make_unique<uint8_t[]>(RecordCapacityBytes);
+  if (!RecordBytes) {
+    RecordBytes = std::make_unique<uint8_t[]>(RecordCapacityBytes);
+    Texts = std::make_unique<LastText[][MaxTextArgs]>(RecordMaxOps);
+  }
   SessionRecord.isOn = true;
   PutHeader();
 }
@@ -177,11 +195,19 @@ void RecordCall(uint64_t hash, const RecordArg* args, size_t count) {
   Buffer.currentOp = op;
   Put(static_cast<uint8_t>(static_cast<size_t>(RecordTag::FirstCall) + op));
   // Which arguments changed: one bit each, in bytes of eight.
-  uint32_t values[MaxArgs];
+  const bool isFirst = Buffer.lastArgCount[op] != count;
   uint32_t changed = 0;
+  size_t texts = 0;
   for (size_t i = 0; i < count; ++i) {
-    values[i] = args[i].kind == RecordArg::Text ? TextHash(args[i].text) : args[i].value;
-    if (Buffer.lastArgCount[op] != count || values[i] != Buffer.lastArgs[op][i]) changed |= 1u << i;
+    if (args[i].kind == RecordArg::Text) {
+      if (texts >= MaxTextArgs) {
+        SessionRecord.isOn = false;
+        return;
+      }
+      if (IsTextChanged(op, texts++, args[i].text) || isFirst) changed |= 1u << i;
+    } else if (isFirst || args[i].value != Buffer.lastArgs[op][i]) {
+      changed |= 1u << i;
+    }
   }
   for (size_t i = 0; i < count; i += 8) Put(static_cast<uint8_t>(changed >> i));
   for (size_t i = 0; i < count; ++i) {
@@ -196,7 +222,7 @@ void RecordCall(uint64_t hash, const RecordArg* args, size_t count) {
       default:
         PutVarint(ZigZag(static_cast<int32_t>(args[i].value)));
     }
-    Buffer.lastArgs[op][i] = values[i];
+    Buffer.lastArgs[op][i] = args[i].value;
   }
   Buffer.lastArgCount[op] = static_cast<uint8_t>(count);
   // What the game wrote through the pointers.
@@ -211,31 +237,23 @@ void NoteResultKind(RecordResult kind) {
   RecordBytes[Buffer.kindAt[op]] = static_cast<uint8_t>(kind);
 }
 
-// A result: 0 when the same as the operation's last one, else 1 and its value.
-void RecordIntResult(uint32_t value) {
-  if (!IsRecording()) return;
-  NoteResultKind(RecordResult::Int);
+// A 32-bit result: the marker 0 when the same as the operation's last one, else 1, and
+// whether the value follows.
+bool PutResultMarker(RecordResult kind, uint32_t value) {
+  NoteResultKind(kind);
   uint32_t& last = Buffer.lastResult[Buffer.currentOp][0];
-  if (value == last) {
-    Put(0);
-    return;
-  }
+  const bool isChanged = value != last;
   last = value;
-  Put(1);
-  PutVarint(ZigZag(static_cast<int32_t>(value)));
+  Put(isChanged ? 1 : 0);
+  return isChanged;
+}
+
+void RecordIntResult(uint32_t value) {
+  if (IsRecording() && PutResultMarker(RecordResult::Int, value)) PutVarint(ZigZag(static_cast<int32_t>(value)));
 }
 
 void RecordFloatResult(uint32_t bits) {
-  if (!IsRecording()) return;
-  NoteResultKind(RecordResult::Float);
-  uint32_t& last = Buffer.lastResult[Buffer.currentOp][0];
-  if (bits == last) {
-    Put(0);
-    return;
-  }
-  last = bits;
-  Put(1);
-  PutU32(bits);
+  if (IsRecording() && PutResultMarker(RecordResult::Float, bits)) PutU32(bits);
 }
 
 void RecordVectorResult(const uint32_t bits[3]) {

@@ -31,16 +31,23 @@ RecordArg Recorded(uint32_t* out) {
   return {RecordArg::Pointer, *out, nullptr, reinterpret_cast<int32_t*>(out)};
 }
 
+// Out of line, so that a call without the record costs one test.
 template <typename... Args>
-const uint64_t* Call(uint64_t hash, Args... args) {
-  nativeInit(hash);
-  (nativePush64(Encode(args)), ...);
-  if (!IsRecording()) return nativeCall();
+[[gnu::noinline, gnu::cold]] const uint64_t* RecordedCall(uint64_t hash, Args... args) {
   // The values behind out-arguments are taken before the call, the rest after it.
   const RecordArg recorded[sizeof...(Args) + 1] = {Recorded(args)...};
   const uint64_t* result = nativeCall();
   RecordCall(hash, recorded, sizeof...(Args));
   return result;
+}
+
+template <typename... Args>
+const uint64_t* Call(uint64_t hash, Args... args) {
+  nativeInit(hash);
+  (nativePush64(Encode(args)), ...);
+  if (IsRecording()) [[unlikely]]
+    return RecordedCall(hash, args...);
+  return nativeCall();
 }
 
 int32_t IntResult(const uint64_t* result) {
