@@ -92,7 +92,7 @@ void TimedTick() {
 }
 
 void FrameStep() {
-  WatchSessionRecord();
+  if (IsRecording() || SessionRecord.isFull) WatchSessionRecord();
   if (Config.isActive == 0) return;
   TimedTick();
   DrawHud();
