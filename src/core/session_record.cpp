@@ -70,30 +70,64 @@ bool HasRoom(size_t bytes) {
   return false;
 }
 
-void Put(uint8_t byte) { RecordBytes[Buffer.used++] = byte; }
-void PutBytes(const void* bytes, size_t size) {
-  std::memcpy(RecordBytes.get() + Buffer.used, bytes, size);
-  Buffer.used += size;
+// Writers on a cursor kept in a local, so that a byte written does not make the
+// compiler read the buffer's place again; the plain forms are for single events.
+void PutAt(uint8_t*& at, uint8_t byte) { *at++ = byte; }
+void PutBytesAt(uint8_t*& at, const void* bytes, size_t size) {
+  std::memcpy(at, bytes, size);
+  at += size;
 }
-void PutU32(uint32_t value) {
-  for (int i = 0; i < 4; ++i) Put(static_cast<uint8_t>(value >> (8 * i)));
+void PutU32At(uint8_t*& at, uint32_t value) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  PutBytesAt(at, bytes, sizeof bytes);
 }
-void PutVarint(uint32_t value) {
+void PutVarintAt(uint8_t*& at, uint32_t value) {
   while (value >= 0x80) {
-    Put(static_cast<uint8_t>(value | 0x80));
+    *at++ = static_cast<uint8_t>(value | 0x80);
     value >>= 7;
   }
-  Put(static_cast<uint8_t>(value));
+  *at++ = static_cast<uint8_t>(value);
 }
 uint32_t ZigZag(int32_t value) {
   const auto bits = static_cast<uint32_t>(value);
   return (bits << 1) ^ (value < 0 ? 0xFFFFFFFFu : 0u);
 }
-void PutText(const char* text) {
+void PutTextAt(uint8_t*& at, const char* text) {
   const size_t size = text == nullptr ? 0 : strnlen(text, MaxTextBytes);
-  Put(static_cast<uint8_t>(size));
-  if (size > 0) PutBytes(text, size);
+  *at++ = static_cast<uint8_t>(size);
+  if (size > 0) PutBytesAt(at, text, size);
 }
+
+uint8_t* Cursor() { return RecordBytes.get() + Buffer.used; }
+void Done(const uint8_t* at) { Buffer.used = static_cast<size_t>(at - RecordBytes.get()); }
+
+void Put(uint8_t byte) {
+  uint8_t* at = Cursor();
+  PutAt(at, byte);
+  Done(at);
+}
+void PutBytes(const void* bytes, size_t size) {
+  uint8_t* at = Cursor();
+  PutBytesAt(at, bytes, size);
+  Done(at);
+}
+void PutU32(uint32_t value) {
+  uint8_t* at = Cursor();
+  PutU32At(at, value);
+  Done(at);
+}
+void PutVarint(uint32_t value) {
+  uint8_t* at = Cursor();
+  PutVarintAt(at, value);
+  Done(at);
+}
+void PutText(const char* text) {
+  uint8_t* at = Cursor();
+  PutTextAt(at, text);
+  Done(at);
+}
+
 // The last text of each text argument (by its place among the call's texts): a text
 // is written only when it changed.
 bool IsTextChanged(size_t op, size_t place, const char* text) {
@@ -193,9 +227,11 @@ void RecordCall(uint64_t hash, const RecordArg* args, size_t count) {
     return;
   }
   Buffer.currentOp = op;
-  Put(static_cast<uint8_t>(static_cast<size_t>(RecordTag::FirstCall) + op));
+  uint8_t* at = Cursor();
+  PutAt(at, static_cast<uint8_t>(static_cast<size_t>(RecordTag::FirstCall) + op));
   // Which arguments changed: one bit each, in bytes of eight.
   const bool isFirst = Buffer.lastArgCount[op] != count;
+  uint32_t* last = Buffer.lastArgs[op];
   uint32_t changed = 0;
   size_t texts = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -205,29 +241,30 @@ void RecordCall(uint64_t hash, const RecordArg* args, size_t count) {
         return;
       }
       if (IsTextChanged(op, texts++, args[i].text) || isFirst) changed |= 1u << i;
-    } else if (isFirst || args[i].value != Buffer.lastArgs[op][i]) {
+    } else if (isFirst || args[i].value != last[i]) {
       changed |= 1u << i;
     }
   }
-  for (size_t i = 0; i < count; i += 8) Put(static_cast<uint8_t>(changed >> i));
+  for (size_t i = 0; i < count; i += 8) PutAt(at, static_cast<uint8_t>(changed >> i));
   for (size_t i = 0; i < count; ++i) {
     if ((changed & (1u << i)) == 0) continue;
     switch (args[i].kind) {
       case RecordArg::Float:
-        PutU32(args[i].value);
+        PutU32At(at, args[i].value);
         break;
       case RecordArg::Text:
-        PutText(args[i].text);
+        PutTextAt(at, args[i].text);
         break;
       default:
-        PutVarint(ZigZag(static_cast<int32_t>(args[i].value)));
+        PutVarintAt(at, ZigZag(static_cast<int32_t>(args[i].value)));
     }
-    Buffer.lastArgs[op][i] = args[i].value;
+    last[i] = args[i].value;
   }
   Buffer.lastArgCount[op] = static_cast<uint8_t>(count);
   // What the game wrote through the pointers.
   for (size_t i = 0; i < count; ++i)
-    if (args[i].kind == RecordArg::Pointer) PutVarint(ZigZag(*args[i].pointer));
+    if (args[i].kind == RecordArg::Pointer) PutVarintAt(at, ZigZag(*args[i].pointer));
+  Done(at);
 }
 
 void NoteResultKind(RecordResult kind) {
