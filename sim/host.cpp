@@ -222,7 +222,16 @@ void Host::ScriptWait(uint32_t ms) {
 
 uint32_t Host::TickCount() {
   if (inScript_ && !unwinding_) CountCall();
-  if (replay_ && !unwinding_) return ReplayTick();
+  if (replay_ && !unwinding_) {
+    if (inScript_) return ReplayTick();
+    // From the keyboard callback, between frames: no exception may cross the plug-in
+    // (a Windows DLL); a divergence or the record's end is kept and the frame loop stops.
+    try {
+      return ReplayTick();
+    } catch (const HostFault&) {
+      return now_;
+    }
+  }
   return now_;
 }
 
