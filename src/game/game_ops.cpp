@@ -41,6 +41,8 @@ uint32_t Low32(const uint64_t* word) {
 // caller reads of the answer, which the record keeps.
 template <RecordResult Kind, typename... Args>
 [[gnu::noinline, gnu::cold]] const uint64_t* RecordedCall(uint64_t hash, Args... args) {
+  nativeInit(hash);
+  (nativePush64(Encode(args)), ...);
   // The values behind out-arguments are taken before the call, the rest after it.
   const RecordArg recorded[sizeof...(Args) + 1] = {Recorded(args)...};
   const uint64_t* result = nativeCall();
@@ -56,10 +58,11 @@ template <RecordResult Kind, typename... Args>
 
 template <RecordResult Kind = RecordResult::None, typename... Args>
 const uint64_t* Call(uint64_t hash, Args... args) {
-  nativeInit(hash);
-  (nativePush64(Encode(args)), ...);
+  // Tested first, so that nothing of the call is kept past its pushes.
   if (IsRecording()) [[unlikely]]
     return RecordedCall<Kind>(hash, args...);
+  nativeInit(hash);
+  (nativePush64(Encode(args)), ...);
   return nativeCall();
 }
 
