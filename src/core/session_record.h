@@ -3,7 +3,7 @@
 // operation with its arguments and result, every tick count and keyboard message it
 // saw, every vehicle field it read or wrote, and the settings file's text at load and
 // after each save, in one buffer allocated at load. When the buffer is full the
-// record stops (about half an hour of play): it always replays from the load.
+// record stops (about 20 minutes of driving): it always replays from the load.
 //
 // Written beside the plug-in as TankoraRecord-NNN.tkr (a free number, so the last one
 // is never overwritten) when the player presses Ctrl+Shift+R, and once per load when
