@@ -163,8 +163,8 @@ TEST(SessionRecord, WrittenOncePerLoadOnSafeModeAndAFailedSave) {
       R"("steps": [{"wait": 500}, {"tap": "F11"}, {"wait": 400}, {"tap": "NUMPAD0"}, {"wait": 600},
                    {"tap": "F11"}, {"wait": 400}, {"tap": "NUMPAD0"}, {"wait": 600}])";
   const Case cases[] = {
-      {"safe mode", R"({"ini": "[GENERAL]\r\nrecordSession=1\r\n", "entityPool": false,
-                        "vehicles": [{"name": "car", "class": 2}],
+      {"safe mode", R"({"ini": "[GENERAL]\r\nrecordSession=1\r\n",
+                        "vehicles": [{"name": "car", "class": 2, "engineA": 7.5}],
                         "steps": [{"enter": "car"}, {"wait": 2000}, {"leave": true}, {"wait": 500}]})",
        1},
       {"failed save", R"({"ini": "[GENERAL]\r\nrecordSession=1\r\n", "iniReadOnly": true, )" + menuTwice + "}", 2},
