@@ -37,7 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::ostringstream out;
   std::ostringstream err;
-  fuzz::Require(RunSettingsCheck({ini, saved, false}, out, err) == 0, "every file is checked and saved", err.str());
+  const int status = RunSettingsCheck({ini, saved, false}, out, err);
+  // A file that is no settings file is refused in one line, before any report.
+  if (status == 2 && err.str().find(" is not a settings file: ") != std::string::npos) {
+    fuzz::Require(out.str().empty() && err.str().find('\n') == err.str().size() - 1, "a refusal is one line", err.str());
+    return 0;
+  }
+  fuzz::Require(status == 0, "every settings file is checked and saved", err.str());
   const std::string report = out.str();
   for (const char c : report) {
     fuzz::Require(c == '\n' || static_cast<unsigned char>(c) >= 0x20, "the report has no invisible bytes", report);

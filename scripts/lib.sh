@@ -2,6 +2,7 @@
 set -euo pipefail
 
 TANKORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Parallel build jobs: JOBS=4 scripts/demo; default every core.
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Installs the Debian packages given that are not installed yet (needs root).
@@ -32,12 +33,15 @@ WINE_PACKAGES=(wine64)
 # The fuzz targets: clang and its runtime libraries (libFuzzer, the sanitizers).
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 
-# Configures and builds one CMake preset.
+# Configures and builds one CMake preset, all of it or the targets given after it.
 build_preset() {
   local preset=$1
-  echo "== building preset $preset"
+  shift
+  local targets=()
+  if [ $# -gt 0 ]; then targets=(--target "$@"); fi
+  echo "== building preset $preset${1:+ ($*)} with $JOBS jobs"
   cmake --preset "$preset" -S "$TANKORA_ROOT" >/dev/null
-  cmake --build --preset "$preset" -j "$JOBS"
+  cmake --build --preset "$preset" -j "$JOBS" "${targets[@]}"
 }
 
 # The Windows preset, then the Linux preset with the tests of the Windows build

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/version.h"
+#include "console.h"
 #include "default_ini.h"
 #include "dropped_files.h"
 #include "game_controls.h"
@@ -24,6 +25,7 @@
 #include "settings_check.h"
 #include "sim.h"
 #include "soak.h"
+#include "text_format.h"
 
 namespace sim {
 
@@ -137,6 +139,9 @@ int RunCli(int argc, char** argv) {
   app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
     return "tankora-sim: " + CLI::FailureMessage::simple(failed, e);
   });
+  // Options are "--name" on every system: a Linux path under Wine ("/home/...") is a
+  // path, not a Windows-style "/option".
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("tankora-sim ") + TANKORA_VERSION_NUMBER);
   std::string scenarioPath;
   std::string tracePath;
@@ -145,14 +150,16 @@ int RunCli(int argc, char** argv) {
   app.add_option("SCENARIO", scenarioPath, "scenario file (JSON); default: the built-in scenario")->type_name("FILE");
   app.add_option("--trace", tracePath, "write the trace to FILE (JSON lines)")->type_name("FILE");
   std::string picturesDir;
+  const std::string noPictures = PicturesAvailable() ? "" : std::string("\n(") + NoPicturesReason + ")";
   app.add_option("--screenshots", picturesDir,
-                 "write the pictures of screenshot and map steps into DIR; default: the trace's folder, else the "
-                 "current one")
+                 "draw the pictures of the screenshot, map and chart steps into DIR (made if missing); without\n"
+                 "it they are not drawn" + noPictures)
       ->type_name("DIR");
   std::string chartPath;
   app.add_option("--chart", chartPath,
                  "at the end of the run (also one stopped by an error), draw its fuel chart into FILE (PNG):\n"
-                 "each vehicle's litres and the cash over the seconds, with the moments that matter marked")
+                 "each vehicle's litres and the cash over the seconds, with the moments that matter marked" +
+                     noPictures)
       ->type_name("FILE");
   app.add_flag("-q,--quiet", quiet, "do not print the timeline");
   std::string timingPath;
@@ -228,7 +235,7 @@ int RunCli(int argc, char** argv) {
 
   for (const auto& [option, value] : {std::pair{"--screenshots", &picturesDir}, std::pair{"--chart", &chartPath}}) {
     if (!value->empty() && !PicturesAvailable()) {
-      std::cerr << "tankora-sim: " << option << ": this build of tankora-sim draws no pictures (the Linux build does)\n";
+      std::cerr << "tankora-sim: " << option << ": " << NoPicturesReason << "\n";
       return 2;
     }
   }
@@ -245,6 +252,8 @@ int RunCli(int argc, char** argv) {
     options.picturesDir = picturesDir;
     options.keepTrace = false;
     options.keepPluginDir = keep;
+    const bool isTerminal = StandardErrorIsTerminal();
+    if (isTerminal) options.progressOut = &std::cerr;
     Sim sim(scenario, options);
     const bool isRemoved = scenario.pluginDir.empty() && !keep;
     if (!quiet) {
@@ -259,6 +268,22 @@ int RunCli(int argc, char** argv) {
     }
     sim.Run();
     sim.Unload();
+    if (sim.ProgressShown()) std::cerr << "\n";
+    if (!quiet && sim.PictureSteps() > 0) {
+      const std::string steps = Counted(sim.PictureSteps(), "picture step", "picture steps");
+      if (sim.PicturesDrawn() > 0)
+        std::cout << "pictures: " << Counted(sim.PicturesDrawn(), "picture", "pictures") << " drawn into " << picturesDir
+                  << "\n";
+      else if (!PicturesAvailable())
+        std::cout << "pictures: " << steps << ", none drawn (" << NoPicturesReason << ")\n";
+      else
+        std::cout << "pictures: " << steps << ", none drawn (--screenshots DIR draws them into DIR)\n";
+    }
+    if (isTerminal && !tracePath.empty()) {
+      std::error_code error;
+      const uintmax_t bytes = std::filesystem::file_size(tracePath, error);
+      if (!error) std::cerr << "tankora-sim: trace: " << tracePath << ", " << Fixed(static_cast<double>(bytes) / 1e6, 1) << " MB\n";
+    }
     if (!timingPath.empty()) {
       std::ofstream timing(timingPath, std::ios::binary);
       timing << nlohmann::json{{"firstFrameMs", sim.FirstFrameMs().value_or(-1.0)}}.dump() << "\n";

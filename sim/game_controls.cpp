@@ -72,11 +72,28 @@ bool IsMenuKey(uint32_t key) {
   return false;
 }
 
+std::string ActingKeysText() {
+  return "the keys that act: F1 to F12, NUMPAD0, NUMPAD2, NUMPAD4, NUMPAD5, NUMPAD6, NUMPAD8, CONTROL, SHIFT, R, SPACE, E, "
+         "UP, DOWN, LEFT, RIGHT, RETURN (ENTER), BACK (BACKSPACE), ESCAPE (ESC) (see --help)";
+}
+
 std::string KeyRefusal(const std::string& keyName) {
-  return keyName +
-         " is read neither by Tankora nor by a game control it reads, so it would change nothing; the keys that "
-         "act: F1 to F12, NUMPAD0, NUMPAD2, NUMPAD4, NUMPAD5, NUMPAD6, NUMPAD8, CONTROL, SHIFT, R, SPACE, E, UP, "
-         "DOWN, LEFT, RIGHT, RETURN, BACK, ESCAPE (see --help)";
+  return keyName + " is read neither by Tankora nor by a game control it reads, so it would change nothing; " +
+         ActingKeysText();
+}
+
+std::string ControlNameRefusal(const std::string& quotedName, const std::optional<std::string>& nearest) {
+  std::string t = quotedName + " is not a control Tankora reads" +
+                  (nearest ? " (did you mean \"" + *nearest + "\"?)" : std::string()) +
+                  ", so it would change nothing; the controls that act:";
+  for (const GameControl& c : ReadControls) t += std::string(&c == ReadControls.data() ? " " : ", ") + ControlLabel(c.number);
+  return t + " (any other control goes in by its number; see --help)";
+}
+
+std::vector<std::string> ControlNames() {
+  std::vector<std::string> names;
+  for (const GameControl& c : ReadControls) names.emplace_back(c.name);
+  return names;
 }
 
 std::string ControlsHelpText() {

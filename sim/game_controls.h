@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,15 @@ std::vector<int32_t> ControlsOfKey(uint32_t key, bool inVehicle);
 bool IsKeyActing(uint32_t key);
 // A key the open menu reads, itself or through its controls.
 bool IsMenuKey(uint32_t key);
+// "the keys that act: F1 to F12, ...".
+std::string ActingKeysText();
 // Why a key is refused, and the keys that act.
 std::string KeyRefusal(const std::string& keyName);
+// Why a control name is refused (with the nearest name of ReadControls for a near
+// miss), and the controls that act.
+std::string ControlNameRefusal(const std::string& quotedName, const std::optional<std::string>& nearest);
+// The names of ReadControls.
+std::vector<std::string> ControlNames();
 // The --help section on keys and controls.
 std::string ControlsHelpText();
 

@@ -56,6 +56,7 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
   w.player.heading = scenario_.playerHeading;
   w.player.model = scenario_.playerModel;
   w.player.control = scenario_.playerControl;
+  w.decoratorsMissing = scenario_.missingDecorators;
   for (int c = 0; c < 3; ++c) w.stats[w.CashHash(c)] = scenario_.cash[c];
   for (const VehicleSpec& wanted : scenario_.vehicles) SpawnVehicle(wanted);
   for (int c = 0; c < 3; ++c) reportedCash_[c] = cashRuns_[c].lastSeen = w.Cash(c);
@@ -63,6 +64,13 @@ Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), 
 
   now_ = scenario_.startTick;
   lastFuelReport_ = now_;
+  progress_.start = progress_.lastShown = std::chrono::steady_clock::now();
+  for (const nlohmann::json& step : scenario_.steps) {
+    const std::string verb = StepVerb(step);
+    if (verb == "wait") progress_.plannedMs += step[verb].get<uint32_t>();
+    if (verb == "tap" || verb == "press") progress_.plannedMs += step.contains("ms") ? step["ms"].get<uint32_t>() : 100;
+    if ((verb == "enter" || verb == "leave") && step.contains("ms")) progress_.plannedMs += step["ms"].get<uint32_t>();
+  }
 
   // Before the plug-in folder, so a trace file that cannot be written leaves no
   // temporary folder behind.
@@ -286,6 +294,38 @@ void Host::RunFrame() {
   if (due) NotePluginLog();
   now_ += scenario_.frameMs;
   ++frame_;
+  progress_.doneMs += scenario_.frameMs;
+  if (options_.progressOut && frame_ % 64 == 0) ShowProgress();
+}
+
+namespace {
+
+std::string Clock(uint64_t ms) {
+  char text[32];
+  const uint64_t s = ms / 1000;
+  std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
+                static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
+  return text;
+}
+
+}  // namespace
+
+// After three seconds of a run, once a second: the simulated time done of what the
+// steps take, and the trace's size so far.
+void Host::ShowProgress() {
+  using namespace std::chrono;
+  const steady_clock::time_point now = steady_clock::now();
+  if (now - progress_.start < seconds(3) || now - progress_.lastShown < seconds(1)) return;
+  progress_.lastShown = now;
+  progress_.isShown = true;
+  const uint64_t planned = std::max(progress_.plannedMs, progress_.doneMs);
+  std::string line = "\rtankora-sim: simulated " + Clock(progress_.doneMs) + " of " + Clock(planned) + " (" +
+                     std::to_string(planned ? progress_.doneMs * 100 / planned : 100) + " %)";
+  if (traceFile_.is_open()) {
+    const std::streamoff bytes = traceFile_.tellp();
+    if (bytes >= 0) line += ", trace " + Fixed(static_cast<double>(bytes) / 1e6, 1) + " MB";
+  }
+  *options_.progressOut << line << "   " << std::flush;
 }
 
 void Host::EndFrame() {
@@ -315,6 +355,13 @@ void Host::EndFrame() {
     }
   }
   if (w.subtitle && Reached(now_, w.subtitleUntil)) w.subtitle.reset();
+  // A help text not posted in this frame stays while its time lasts.
+  if (w.help && w.help->postedAt != now_) {
+    if (!w.help->forever && now_ - w.help->postedAt >= w.help->showMs)
+      w.help.reset();
+    else
+      w.frame.helpText = w.help->text;
+  }
   // The menu asks for its controls each time it reads its inputs.
   if (std::any_of(w.frame.polledControls.begin(), w.frame.polledControls.end(), IsMenuControl)) ++menuReads_;
   w.lastFrame = w.frame;

@@ -2,6 +2,7 @@
 // dispatch, trace and timeline. Sim (sim.h) is its public face.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,10 @@ class Host {
   std::optional<std::string> SettingsBytes() const;
   bool ScriptHeldByPour() const { return pourReport_.HoldsScript(); }
   bool ReplayEnded() const { return replayEnded_; }
+  // The picture steps run, and the pictures they wrote.
+  size_t PictureSteps() const { return pictureSteps_; }
+  size_t PicturesDrawn() const { return picturesDrawn_; }
+  bool ProgressShown() const { return progress_.isShown; }
 
  private:
   struct HeldKey {
@@ -131,6 +136,8 @@ class Host {
   std::string KeyEffect(uint32_t code) const;
   // Tells an input the open menu did not read while it was down.
   void NoteUnread(const std::string& what, const HeldInput& held);
+  // Tells a value key or control the menu read on a row without a value.
+  void NoteNoValue(const std::string& what, const HeldInput& held);
   HeldInput MenuInputDown() const;
   void RunStep(const nlohmann::json& step);
   void Note(const std::string& text);
@@ -257,7 +264,7 @@ class Host {
     uint32_t lastReport = 0;
   };
   CashRun cashRuns_[3];
-  std::map<int32_t, std::string> reportedNotes_;  // handle -> text
+  std::map<int32_t, Notification> reportedNotes_;  // by handle
   size_t reportedSounds_ = 0;
   std::map<std::string, bool> reportedEngine_;
   std::map<std::string, bool> reportedUndriveable_;
@@ -272,6 +279,18 @@ class Host {
   size_t replayAt_ = 0;  // the next event
   bool replayEnded_ = false;
   ReplayReport replayReport_;
+  // Progress of a long run on a terminal.
+  struct Progress {
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point lastShown;
+    uint64_t plannedMs = 0;  // what the steps take, all told
+    uint64_t doneMs = 0;
+    bool isShown = false;
+  };
+  void ShowProgress();
+  Progress progress_;
+  size_t pictureSteps_ = 0;
+  size_t picturesDrawn_ = 0;
   FuelChart chart_;
 };
 

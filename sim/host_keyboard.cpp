@@ -46,8 +46,12 @@ void Host::KeyMessage(uint32_t code, bool down, const char* step) {
     }
     world_->keysHeld.insert(code);
   } else {
-    if (held && IsMenuKey(code))
+    if (held && IsMenuKey(code)) {
       NoteUnread(std::string(step) + " " + KeyName(code), {held->menuOpenAtDown, held->menuReadsAtDown});
+      // NUMPAD4 / NUMPAD6 and LEFT / RIGHT change the selected row's value.
+      if (code == 0x64 || code == 0x66 || code == 0x25 || code == 0x27)
+        NoteNoValue(std::string(step) + " " + KeyName(code), {held->menuOpenAtDown, held->menuReadsAtDown});
+    }
     SendKeyMessage(code, 1, ScanCode(code), 0, 0, 1, 1);
     std::erase_if(heldKeys_, [code](const HeldKey& k) { return k.code == code; });
     world_->keysHeld.erase(code);
@@ -61,6 +65,13 @@ Host::HeldInput Host::MenuInputDown() const { return {menuTimeline_.IsOpen(), me
 void Host::NoteUnread(const std::string& what, const HeldInput& held) {
   if ((held.menuOpenAtDown || menuTimeline_.IsOpen()) && menuReads_ == held.menuReadsAtDown)
     Note("> " + what + ": the menu did not read it");
+}
+
+// A value key the open menu read while the selected row has no value to change.
+void Host::NoteNoValue(const std::string& what, const HeldInput& held) {
+  if (!menuTimeline_.IsOpen() || menuReads_ == held.menuReadsAtDown) return;
+  if (const std::optional<std::string> row = menuTimeline_.SelectedRowWithoutValue())
+    Note("> " + what + ": the row \"" + *row + "\" has no value to change; nothing happens");
 }
 
 std::string Host::KeyEffect(uint32_t code) const {

@@ -11,16 +11,6 @@ namespace sim {
 
 namespace {
 
-// The folder given, else the trace file's, else the current one.
-std::filesystem::path PictureFolder(const SimOptions& options) {
-  if (!options.picturesDir.empty()) return options.picturesDir;
-  if (!options.traceFile.empty()) {
-    const std::filesystem::path folder = std::filesystem::path(options.traceFile).parent_path();
-    if (!folder.empty()) return folder;
-  }
-  return ".";
-}
-
 // " at 12.3 s", the time since the run's start.
 std::string TimeSuffix(uint32_t ms) {
   char time[32];
@@ -40,13 +30,23 @@ void Host::TakePicture(const std::string& kind, const nlohmann::json& step) {
   if (screen && frame_ == 0)
     throw std::runtime_error("screenshot \"" + name +
                              "\": no frame has been drawn yet; run frames first (a \"wait\" step)");
-  Note("> " + kind + " \"" + name + "\"");
-  if (!PicturesAvailable()) return;
-  const std::filesystem::path folder = PictureFolder(options_);
+  const std::string told = "> " + kind + " \"" + name + "\"";
+  // Pictures go only where the command line asks for them.
+  ++pictureSteps_;
+  if (!PicturesAvailable()) {
+    Note(told + ": not drawn (" + NoPicturesReason + ")");
+    return;
+  }
+  if (options_.picturesDir.empty()) {
+    Note(told + ": not drawn (--screenshots DIR draws the pictures into DIR)");
+    return;
+  }
+  const std::filesystem::path folder = options_.picturesDir;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) throw std::runtime_error("could not make the picture folder " + folder.string() + ": " + error.message());
   const std::filesystem::path file = folder / (name.ends_with(".png") ? name : name + ".png");
+  Note(told + " -> " + file.generic_string());
   if (screen) {
     WriteScreenPicture(*world_, file);
   } else if (kind == "chart") {
@@ -55,6 +55,7 @@ void Host::TakePicture(const std::string& kind, const nlohmann::json& step) {
     WriteMapPicture(*world_, name + TimeSuffix(now_ - scenario_.startTick), file,
                     step.contains("reach") ? step["reach"].get<double>() : 0.0);
   }
+  ++picturesDrawn_;
 }
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "core/log.h"
 #include "game_reference.h"
@@ -116,6 +117,7 @@ std::string Host::SnapshotLine(const std::string& label) const {
   J notes = J::array();
   for (const Notification& n : w.notifications) notes.push_back({{"handle", n.handle}, {"text", n.text}});
   s["notifications"] = notes;
+  s["notificationReposts"] = w.notificationReposts;
   s["helpText"] = w.lastFrame.helpText ? J(*w.lastFrame.helpText) : J(nullptr);
   s["subtitle"] = w.subtitle ? J(*w.subtitle) : J(nullptr);
   auto settings = SettingsBytes();
@@ -237,24 +239,31 @@ void Host::NoteWorldChanges() {
     }
   }
 
-  // Notifications as the feed shows them: a note removed and posted again with the
-  // same text in one frame (a progress note refreshed every fuel tick) stays one note
-  // on screen and is not told again.
-  std::map<int32_t, std::string> notes;
-  for (const Notification& n : w.notifications) notes[n.handle] = n.text;
-  std::multimap<std::string, int32_t> gone;
-  for (const auto& [handle, text] : reportedNotes_)
-    if (!notes.count(handle)) gone.emplace(text, handle);
-  for (const auto& [handle, text] : notes) {
+  // Notifications as the feed shows them. Every post is told; one that takes the
+  // place of a note removed in the same frame says so (the feed slides it in anew).
+  std::map<int32_t, Notification> notes;
+  for (const Notification& n : w.notifications) notes[n.handle] = n;
+  std::vector<Notification> gone;
+  for (const auto& [handle, n] : reportedNotes_)
+    if (!notes.count(handle)) gone.push_back(n);
+  for (const auto& entry : notes) {
+    const int32_t handle = entry.first;
+    const Notification& n = entry.second;
     if (reportedNotes_.count(handle)) continue;
-    auto same = gone.find(text);
-    if (same != gone.end()) {
-      gone.erase(same);
+    // The note it replaces: one of the same text first, else the oldest gone.
+    auto replaced = std::find_if(gone.begin(), gone.end(), [&](const Notification& g) { return g.text == n.text; });
+    if (replaced == gone.end()) replaced = gone.begin();
+    if (replaced == gone.end()) {
+      Note("notification " + std::to_string(handle) + ": \"" + n.text + "\"");
       continue;
     }
-    Note("notification " + std::to_string(handle) + ": \"" + text + "\"");
+    const Notification old = *replaced;
+    gone.erase(replaced);
+    Note("notification " + std::to_string(handle) + ": \"" + n.text + "\" (replaces notification " +
+         std::to_string(old.handle) + (old.text == n.text ? ", the same text" : ", \"" + old.text + "\"") +
+         ", still on screen)");
   }
-  for (const auto& [text, handle] : gone) Note("notification " + std::to_string(handle) + " removed");
+  for (const Notification& n : gone) Note("notification " + std::to_string(n.handle) + " removed");
   reportedNotes_ = std::move(notes);
 
   // Engines and drivability.

@@ -20,6 +20,9 @@ bool Host::Run() {
   if (replay_) return RunReplay();
   while (Step()) {
   }
+  if (!error_ && frame_ == 0)
+    Note("the scenario ran no frame (it has no \"wait\" or other step that takes time): the plug-in was loaded "
+         "but never ran; nothing happened");
   return !error_;
 }
 
@@ -82,6 +85,10 @@ void Host::RunStep(const nlohmann::json& step) {
     RunFor(value.get<uint32_t>());
   } else if (verb == "enter") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
+    if (w.PlayerVehicle() == &v) {
+      Note("> enter " + v.name + ": the player already sits in it; nothing happens");
+      return;
+    }
     // Else the vehicle left behind would drive on without its driver.
     if (const Vehicle* seat = w.PlayerVehicle(); seat && seat != &v)
       throw std::runtime_error("the player sits in " + seat->name + "; leave it first");
@@ -97,6 +104,8 @@ void Host::RunStep(const nlohmann::json& step) {
     }
     Vehicle& seat = w.VehicleNamed(v.name);
     w.player.vehicle = seat.name;
+    w.player.seat = step.contains("seat") ? step["seat"].get<int32_t>() : -1;
+    if (w.player.seat != -1) Note("> " + seat.name + ": the player rides in seat " + std::to_string(w.player.seat));
     seat.engineOn = true;
   } else if (verb == "leave") {
     if (!w.PlayerVehicle()) Note("> leave: the player is on foot; nothing happens");
@@ -119,6 +128,7 @@ void Host::RunStep(const nlohmann::json& step) {
       v->engineOn = false;
       v->targetSpeed = 0.0f;
       w.player.vehicle.clear();
+      w.player.seat = -1;
     }
   } else if (verb == "engine") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
@@ -128,7 +138,11 @@ void Host::RunStep(const nlohmann::json& step) {
   } else if (verb == "speed") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
     v.targetSpeed = step.at("value").get<float>();
-    Note("> the driver of " + v.name + " holds " + Fixed(v.targetSpeed, 1) + " m/s");
+    if (w.PlayerVehicle() != &v && !w.EngineRunning(v))
+      Note("> speed " + v.name + " " + Fixed(v.targetSpeed, 1) + " m/s: nobody drives it and its engine does not run; " +
+           "nothing happens until it runs");
+    else
+      Note("> the driver of " + v.name + " holds " + Fixed(v.targetSpeed, 1) + " m/s");
   } else if (verb == "move") {
     const std::string who = value.get<std::string>();
     Vec3* pos = nullptr;
@@ -175,6 +189,7 @@ void Host::RunStep(const nlohmann::json& step) {
       w.controlsHeld.erase(control);
       if (auto held = heldControls_.find(control); held != heldControls_.end()) {
         NoteUnread("control " + ControlLabel(control), held->second);
+        if (control == 174 || control == 175) NoteNoValue("control " + ControlLabel(control), held->second);
         heldControls_.erase(held);
       }
     }
@@ -186,7 +201,10 @@ void Host::RunStep(const nlohmann::json& step) {
     w.controlsHeld.insert(control);
     RunFor(ms);
     w.controlsHeld.erase(control);
-    if (IsMenuControl(control) && !heldControls_.count(control)) NoteUnread("press " + ControlLabel(control), held);
+    if (IsMenuControl(control) && !heldControls_.count(control)) {
+      NoteUnread("press " + ControlLabel(control), held);
+      if (control == 174 || control == 175) NoteNoValue("press " + ControlLabel(control), held);
+    }
   } else if (verb == "gameFuel") {
     Vehicle& v = w.VehicleNamed(value.get<std::string>());
     const float litres = step.at("value").get<float>();

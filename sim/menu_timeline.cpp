@@ -84,6 +84,12 @@ void MenuTimeline::NoteSaved(const World& w, uint32_t now, const SettingsFn& set
   saved_ = values;
 }
 
+std::optional<std::string> MenuTimeline::SelectedRowWithoutValue() const {
+  for (const Row& row : rows_)
+    if (row.selected) return row.value.empty() ? std::optional<std::string>(row.label) : std::nullopt;
+  return std::nullopt;
+}
+
 void MenuTimeline::NoteSelected(const std::vector<Row>& rows, const NoteFn& note) {
   for (const Row& row : rows) {
     if (row.selected) note("menu row " + Quote(row.label) + (row.value.empty() ? "" : " " + row.value));

@@ -26,6 +26,8 @@ class MenuTimeline {
   void Observe(const World& w, uint32_t now, bool scriptHeld, const SettingsFn& settings, const NoteFn& note);
   // Whether the menu was on screen at the last frame observed.
   bool IsOpen() const { return !pages_.empty(); }
+  // The label of the selected row when it shows no value (a page or a command).
+  std::optional<std::string> SelectedRowWithoutValue() const;
 
  private:
   struct Row {

@@ -176,6 +176,7 @@ void Host::Execute(Op op) {
     case Op::IsVehicleEngineRunning:
     case Op::SetVehicleUndriveable:
     case Op::GetClosestVehicle:
+    case Op::GetPedInVehicleSeat:
       ExecuteVehicle(op);
       break;
     case Op::DecorExistOn:
@@ -184,6 +185,7 @@ void Host::Execute(Op op) {
     case Op::DecorSetInt:
     case Op::DecorSetFloat:
     case Op::DecorRemove:
+    case Op::DecorIsRegisteredAsType:
       ExecuteDecorator(op);
       break;
     case Op::GetCurrentPedWeapon:

@@ -14,12 +14,27 @@ void Host::CheckDecorator(const std::string& name, bool wantInt, bool any, const
 
 void Host::ExecuteDecorator(Op op) {
   World& w = *world_;
+  if (op == Op::DecorIsRegisteredAsType) {  // DECORATOR/DecorIsRegisteredAsType.md
+    // (name, type): 1 Float, 3 Int of the page's table. The game's start-up script
+    // registers the four names of the tank, unless a scenario leaves one out.
+    constexpr int32_t FloatType = 1;
+    constexpr int32_t IntType = 3;
+    const std::string name = TextArg(0);
+    const int32_t type = IntArg(1);
+    const bool isInt = name == TankStateDecorator;
+    const bool isFloat = name == TankCapacityDecorator || name == TankFractionDecorator || name == SharedFuelDecorator;
+    const bool registered = !w.decoratorsMissing.count(name) && ((isInt && type == IntType) || (isFloat && type == FloatType));
+    SetIntResult(registered ? 1 : 0);
+    return;
+  }
   const std::string name = TextArg(1);
   const bool any = op == Op::DecorExistOn || op == Op::DecorRemove;
   const bool wantInt = op == Op::DecorGetInt || op == Op::DecorSetInt;
   CheckDecorator(name, wantInt, any, std::string(Info(op).name).c_str());
   Vehicle* v = w.VehicleByHandle(IntArg(0));
-  if (!v) {
+  // An unregistered name: the game sets nothing and reads nothing (the set and remove
+  // operations answer false).
+  if (!v || w.decoratorsMissing.count(name)) {
     SetIntResult(0);
     return;
   }

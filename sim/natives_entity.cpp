@@ -122,6 +122,15 @@ void Host::ExecuteVehicle(Op op) {
       SetIntResult(best);
       break;
     }
+    case Op::GetPedInVehicleSeat: {  // VEHICLE/GetPedInVehicleSeat.md
+      // "A handle to a ped in the specified vehicle seat, or 0 if no such ped existed"
+      // (seat -1 the driver). The model seats the player alone: whoever drives the
+      // player's vehicle as a passenger rides is no ped of the model.
+      const Vehicle* v = VehicleArg(0);
+      const bool isPlayers = v && v == w.PlayerVehicle() && w.player.entering.empty();
+      SetIntResult(isPlayers && IntArg(1) == w.player.seat ? w.player.ped : 0);
+      break;
+    }
     default:
       Unrouted(op);
       break;

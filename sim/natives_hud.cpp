@@ -92,7 +92,13 @@ void Host::ExecuteHud(Op op) {
       break;
     }
     case Op::DrawNotification: {  // HUD/EndTextCommandThefeedPostTicker.md
+      // Every post is a new feed item with its own handle, whatever the feed shows.
       Notification n{w.nextNotification++, CloseText(TextCommand::Notification, opc), now_};
+      const auto sameText = [&](const std::string& text) { return text == n.text; };
+      const bool shown = std::any_of(w.notifications.begin(), w.notifications.end(),
+                                     [&](const Notification& old) { return sameText(old.text); });
+      if (shown || std::any_of(w.frame.notesRemoved.begin(), w.frame.notesRemoved.end(), sameText))
+        ++w.notificationReposts;
       w.notifications.push_back(n);
       SetIntResult(n.handle);
       break;
@@ -101,13 +107,19 @@ void Host::ExecuteHud(Op op) {
       const int32_t h = IntArg(0);
       for (size_t i = 0; i < w.notifications.size(); ++i) {
         if (w.notifications[i].handle != h) continue;
+        w.frame.notesRemoved.push_back(w.notifications[i].text);
         w.notifications.erase(w.notifications.begin() + static_cast<std::ptrdiff_t>(i));
         break;
       }
       break;
     }
     case Op::EndHelpText: {  // HUD/EndTextCommandDisplayHelp.md
+      // (helpId, displayForever, playSound, overrideDuration): -1 "to use the standard
+      // time", which the .NET script host measures as 7.5 s; the text stays that long
+      // after its last post, however often it was posted before.
       const std::string text = CloseText(TextCommand::Help, opc);
+      const int32_t duration = IntArg(3);
+      w.help = HelpOnScreen{text, now_, duration > 0 ? static_cast<uint32_t>(duration) : HelpStandardMs, BoolArg(1)};
       w.frame.helpText = text;
       w.frame.helpBeep = w.frame.helpBeep || BoolArg(2);
       break;

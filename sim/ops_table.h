@@ -38,12 +38,14 @@ enum class Op : uint8_t {
   IsVehicleEngineRunning,
   SetVehicleUndriveable,
   GetClosestVehicle,
+  GetPedInVehicleSeat,
   DecorExistOn,
   DecorGetInt,
   DecorSetInt,
   DecorGetFloat,
   DecorSetFloat,
   DecorRemove,
+  DecorIsRegisteredAsType,
   GetCurrentPedWeapon,
   GetAmmoInPedWeapon,
   SetPedAmmo,
@@ -89,7 +91,7 @@ enum class Op : uint8_t {
   GetAspectRatio,
 };
 
-inline constexpr size_t OpCount = 62;
+inline constexpr size_t OpCount = 64;
 inline constexpr size_t MaxArgs = 11;
 
 struct OpInfo {

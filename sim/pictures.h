@@ -15,6 +15,9 @@ namespace sim {
 
 // False on a host built without pictures.
 bool PicturesAvailable();
+// Why this build draws none, for its messages.
+inline constexpr const char* NoPicturesReason =
+    "this build of tankora-sim draws no pictures; the Linux build does";
 
 // The screen at the world's screen size: the frame's rectangles and texts, the
 // notification feed, the help text and the subtitle over a plain dark backdrop.

@@ -14,10 +14,16 @@
 #include <sstream>
 
 #include "game_controls.h"
+#include "console.h"
 #include "game_reference.h"
 #include "platform/profile_text.h"
+#include "text_format.h"
+#include "world.h"
 
 namespace sim {
+
+// Why a key name is refused (key names: below).
+std::string KeyNameRefusal(const std::string& raw);
 
 namespace {
 
@@ -111,7 +117,13 @@ bool Fits(const json& v, Kind k) {
 }
 
 void Expect(const json& v, Kind k, const std::string& where, const std::string& field) {
-  if (!Fits(v, k)) Refuse(where, "\"" + field + "\" must be " + KindName(k) + ", not " + TypeName(v) + " (" + Shown(v) + ")");
+  if (Fits(v, k)) return;
+  // A name that is no key or control Tankora reads: the names that act, and the
+  // nearest one to a near miss.
+  if (k == Kind::Key && v.is_string()) Refuse(where, KeyNameRefusal(v.get<std::string>()));
+  if (k == Kind::Control && v.is_string())
+    Refuse(where, ControlNameRefusal("\"" + Cut(v.get<std::string>()) + "\"", NearestName(v.get<std::string>(), ControlNames())));
+  Refuse(where, "\"" + field + "\" must be " + KindName(k) + ", not " + TypeName(v) + " (" + Shown(v) + ")");
 }
 
 struct Field {
@@ -146,9 +158,10 @@ struct Verb {
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
       {"wait", Kind::UInt, {}, "{\"wait\": ms}  run frames for ms of virtual time"},
-      {"enter", Kind::Text, {{"ms", Kind::UInt, false}},
-       "{\"enter\": name, \"ms\": n}  the player, on foot, gets into the vehicle (taking n ms, default 0) and\n"
-       "      its engine starts"},
+      {"enter", Kind::Text, {{"ms", Kind::UInt, false}, {"seat", Kind::Int, false}},
+       "{\"enter\": name, \"ms\": n, \"seat\": s}  the player, on foot, gets into the vehicle (taking n ms,\n"
+       "      default 0) and its engine starts; seat -1 (the default) drives, 0 and up ride as a passenger\n"
+       "      (the game's seat numbers), with the vehicle driven by someone else"},
       {"leave", Kind::Bool, {{"ms", Kind::UInt, false}},
        "{\"leave\": true, \"ms\": n}  engine off, vehicle stops, the player gets out (taking n ms, default 0;\n"
        "      2 m to the left)"},
@@ -179,12 +192,13 @@ const std::vector<Verb>& Verbs() {
       {"aspect", Kind::Number, {}, "{\"aspect\": ratio}  the screen's aspect ratio"},
       {"snapshot", Kind::Text, {}, "{\"snapshot\": label}  writes the game's state to the trace"},
       {"screenshot", Kind::Text, {},
-       "{\"screenshot\": name}  writes name.png: the screen of the frame just drawn (Linux host only)"},
+       "{\"screenshot\": name}  draws name.png into the --screenshots folder: the screen of the frame just\n"
+       "      drawn (Linux host only; without --screenshots the step says it drew nothing)"},
       {"map", Kind::Text, {{"reach", Kind::Number, false}},
-       "{\"map\": name, \"reach\": m}  writes name.png: a map of stations, route and vehicles, reach metres\n"
+       "{\"map\": name, \"reach\": m}  draws name.png there: a map of stations, route and vehicles, reach metres\n"
        "      from the player to its edges (default: every marker and vehicle shown; Linux host only)"},
       {"chart", Kind::Text, {},
-       "{\"chart\": name}  writes name.png: the run so far, each vehicle's litres and the cash over the\n"
+       "{\"chart\": name}  draws name.png there: the run so far, each vehicle's litres and the cash over the\n"
        "      seconds, low fuel, refuelling, empty tanks, pours and the menu marked (Linux host only)"},
       {"spawn", Kind::Object, {}, "{\"spawn\": {vehicle fields}}  a new vehicle (takes a free pool slot)"},
       {"remove", Kind::Text, {}, "{\"remove\": name}  the game deletes the vehicle and frees its slot"},
@@ -369,6 +383,7 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
       {"iniEncoding", Kind::Text, false}, {"iniReadOnly", Kind::Bool, false},
       {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"hostEntityLookup", Kind::Bool, false}, {"gameCode", Kind::Object, false},
       {"steps", Kind::Array, false},     {"roadNodes", Kind::Number, false},
+      {"missingDecorators", Kind::Array, false},
   };
   CheckFields(doc, top, source);
   Scenario s;
@@ -427,6 +442,16 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
       s.vehicles.push_back(wanted);
     }
   }
+  if (doc.contains("missingDecorators")) {
+    for (const json& name : doc["missingDecorators"]) {
+      const bool known = name.is_string() && (name == TankStateDecorator || name == TankCapacityDecorator ||
+                                              name == TankFractionDecorator || name == SharedFuelDecorator);
+      if (!known)
+        Refuse(source, "\"missingDecorators\" lists the game's decorators of a tank: \"CC_iState\", "
+                       "\"CC_fInfluenceShouting\", \"CC_fInfluenceDirectThreat\", \"CokeInPossession\"");
+      s.missingDecorators.insert(name.get<std::string>());
+    }
+  }
   if (doc.contains("roadFactor")) s.roadFactor = doc["roadFactor"].get<float>();
   if (doc.contains("entityPool")) s.gameCode.entityPool = doc["entityPool"].get<bool>();
   if (doc.contains("hostEntityLookup")) s.hostEntityLookup = doc["hostEntityLookup"].get<bool>();
@@ -471,16 +496,22 @@ Scenario ParseScenarioText(const std::string& text, const std::string& source) {
   try {
     doc = json::parse(text, limitNesting);
   } catch (const json::exception& e) {
-    // Syntax errors, and numbers too large for a double (1e400).
-    // The library's message quotes the offending token whole.
-    Refuse(source, "not valid JSON: " + Cut(e.what(), 4 * MaxShown));
+    // Syntax errors, and numbers too large for a double (1e400). The library's
+    // message starts with its own code ("[json.exception.parse_error.101] parse error
+    // at line 3, column 5: ..."), which is left out, and quotes the offending token whole.
+    std::string what = e.what();
+    if (what.starts_with("[json.exception.") && what.find("] ") != std::string::npos) what.erase(0, what.find("] ") + 2);
+    if (what.starts_with("parse error at ")) what = "at " + what.substr(15);
+    else if (what.starts_with("parse error: ")) what = what.substr(13);
+    Refuse(source, std::string(what.starts_with("at ") ? "not valid JSON " : "not valid JSON: ") + Cut(what, 4 * MaxShown));
   }
   return ParseScenario(doc, source);
 }
 
 Scenario LoadScenarioFile(const std::string& path) {
+  if (const std::optional<std::string> reason = UnreadableFileReason(path)) throw ScenarioError(path + " " + *reason);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(path + ": cannot be read");
+  if (!in) throw ScenarioError(path + " cannot be read");
   std::ostringstream text;
   text << in.rdbuf();
   return ParseScenarioText(text.str(), path);
@@ -493,20 +524,49 @@ struct KeyNameRow {
   const char* name;
   int32_t code;
 };
-constexpr std::array<KeyNameRow, 27> NamedKeys = {{
+// The first name of a code is the one the timeline shows; the others are the names
+// players and the guides use ("Backspace", "Left Shift", "Arrow Up"). Names are
+// compared without blanks, '_' and '-'.
+constexpr KeyNameRow NamedKeys[] = {
     {"BACK", 0x08},     {"TAB", 0x09},       {"RETURN", 0x0D},   {"ENTER", 0x0D},    {"SHIFT", 0x10},
     {"CONTROL", 0x11},  {"CTRL", 0x11},      {"MENU", 0x12},     {"ALT", 0x12},      {"ESCAPE", 0x1B},
     {"ESC", 0x1B},      {"SPACE", 0x20},     {"LEFT", 0x25},     {"UP", 0x26},       {"RIGHT", 0x27},
     {"DOWN", 0x28},     {"INSERT", 0x2D},    {"DELETE", 0x2E},   {"MULTIPLY", 0x6A}, {"ADD", 0x6B},
     {"SEPARATOR", 0x6C}, {"SUBTRACT", 0x6D}, {"DECIMAL", 0x6E},  {"DIVIDE", 0x6F},   {"NUMLOCK", 0x90},
     {"PAGEUP", 0x21},   {"PAGEDOWN", 0x22},
-}};
+    {"BACKSPACE", 0x08}, {"SPACEBAR", 0x20}, {"PAUSE", 0x13},   {"CAPSLOCK", 0x14}, {"END", 0x23},
+    {"HOME", 0x24},     {"DEL", 0x2E},       {"INS", 0x2D},      {"ARROWLEFT", 0x25}, {"ARROWUP", 0x26},
+    {"ARROWRIGHT", 0x27}, {"ARROWDOWN", 0x28}, {"LSHIFT", 0xA0}, {"RSHIFT", 0xA1},   {"LEFTSHIFT", 0xA0},
+    {"RIGHTSHIFT", 0xA1}, {"LCONTROL", 0xA2}, {"RCONTROL", 0xA3}, {"LCTRL", 0xA2},   {"RCTRL", 0xA3},
+    {"LEFTCONTROL", 0xA2}, {"RIGHTCONTROL", 0xA3}, {"LEFTCTRL", 0xA2}, {"RIGHTCTRL", 0xA3}, {"LMENU", 0xA4},
+    {"RMENU", 0xA5},    {"LALT", 0xA4},      {"RALT", 0xA5},     {"LEFTALT", 0xA4},  {"RIGHTALT", 0xA5},
+    {"SCROLLLOCK", 0x91},
+};
+
+// Every name KeyCodeByName knows but the numbers: for the nearest name to a near miss.
+std::vector<std::string> KnownKeyNames() {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 24; ++n) names.push_back("F" + std::to_string(n));
+  for (int n = 0; n <= 9; ++n) names.push_back("NUMPAD" + std::to_string(n));
+  for (const KeyNameRow& row : NamedKeys) names.emplace_back(row.name);
+  return names;
+}
 }  // namespace
+
+std::string KeyNameRefusal(const std::string& raw) {
+  std::string name;
+  for (char c : raw)
+    if (c != ' ' && c != '_' && c != '-') name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::optional<std::string> nearest = NearestName(name, KnownKeyNames());
+  return "\"" + Cut(raw) + "\" is not a key name" + (nearest ? " (did you mean \"" + *nearest + "\"?)" : "") + "; " +
+         ActingKeysText() + "; or give a virtual-key code";
+}
 
 int32_t KeyCodeByName(const std::string& raw) {
   std::string name;
   for (char c : raw) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (name.rfind("VK_", 0) == 0) name = name.substr(3);
+  std::erase_if(name, [](char c) { return c == ' ' || c == '_' || c == '-'; });
   if (name.empty()) return -1;
   if (std::isdigit(static_cast<unsigned char>(name[0]))) {
     if (name.size() == 1) return name[0];  // "0".."9" as keys
@@ -652,6 +712,8 @@ const char* ScenarioHelpText() {
         "               so the plug-in walks the entity pool; default true\n"
         "  gameCode     {\"fuel\": false, \"gears\": 2000, \"rpm\": true}: per field sequence in the game's\n"
         "               image, false removes it, a number is its displacement in place of the build's\n"
+        "  missingDecorators  [\"CC_iState\", ...]: decorators of the tank the game has not registered;\n"
+        "               it answers for them as for no decorator, and DecorIsRegisteredAsType says no\n"
         "  description  text, ignored\n"
         "  steps        run in order, each an object with one verb:\n";
     for (const Verb& v : Verbs()) t += std::string("    ") + v.help + "\n";
@@ -663,8 +725,9 @@ const char* ScenarioHelpText() {
         "    stands (speed 0). Leaving a vehicle switches its engine off.\n"
         "  - Handles: vehicles and the player's ped live in one entity pool, handle = slot << 8 |\n"
         "    generation; a freed slot is reused with the next generation (0 to 127).\n"
-        "  - Notifications stay in the feed for 8 s unless removed; help text shows for the frame it is\n"
-        "    issued in; subtitles for their duration. A disabled control reads as not pressed that frame.\n"
+        "  - Notifications stay in the feed for 8 s unless removed. A help text stays after its last\n"
+        "    post for its duration, 7.5 s for -1 (the game's standard time), one frame for 1 ms;\n"
+        "    subtitles for their duration. A disabled control reads as not pressed that frame.\n"
         "  - The menu reads its keys and controls once a frame, except in its pauses: 150 ms after it\n"
         "    opens a page, moves the selection or selects a row, and 1000 / the row's repeat rate ms\n"
         "    (100 ms to 1 s) after a value change. A key counts only if it is still down at the first\n"

@@ -64,6 +64,8 @@ struct Scenario {
   float roadNodesRadius = 0.0f;
   GameCode gameCode;  // what the game's image holds
   bool hostEntityLookup = true;  // the host exports getScriptHandleBaseAddress
+  // Decorators the game's start-up scripts did not register (another build, a script mod).
+  std::set<std::string> missingDecorators;
   std::vector<nlohmann::json> steps;  // validated, one verb each
 };
 

@@ -22,12 +22,15 @@
 #include "core/log.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
+#include "console.h"
 #include "host.h"
 #include "scratch_folder.h"
 #include "settings_check_stations.h"
 #include "sim.h"
 #include "stations/station_table.h"
 #include "text_format.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -151,6 +154,57 @@ void PrintDerived(std::ostream& out) {
 // Lines starting with '#' are comments to a reader, though the Windows calls see keys
 // in them that no one asks for. (A ';' line is a comment to the calls too.)
 bool IsHashComment(std::string_view key) { return key.starts_with('#'); }
+
+// The plug-in's keys and sections, for the nearest name to a misspelt one.
+std::vector<std::string> KnownKeys() {
+  std::vector<std::string> keys;
+  for (const IntSettingRow& row : IntSettingRows) keys.emplace_back(row.key);
+  for (const TextSettingRow& row : TextSettingRows) keys.emplace_back(row.key);
+  return keys;
+}
+
+std::vector<std::string> KnownSections() {
+  return {SectionGeneral, SectionBar, SectionNotifications, SectionStations};
+}
+
+// " (did you mean "fuelTime"?)" for a near miss, with its section when it is another.
+std::string KeySuggestion(std::string_view key, std::string_view section) {
+  const std::optional<std::string> nearest = sim::NearestName(key, KnownKeys());
+  if (!nearest) return {};
+  const std::optional<std::string_view> home = HomeSection(*nearest);
+  const bool elsewhere = home && !NamesEqual(*home, section);
+  return " (did you mean " + Quoted(*nearest) + (elsewhere ? " in [" + std::string(*home) + "]" : "") + "?)";
+}
+
+// Why a file is no settings file at all, in one line, or none: it has a section or a
+// key of the plug-in's, or nothing but blanks and comments (every setting then has its
+// default, as with an empty file).
+std::optional<std::string> NotASettingsFile(std::string_view bytes) {
+  const ProfileEncoding encoding = ProfileEncodingOf(bytes);
+  const std::string text = encoding == ProfileEncoding::Ansi ? std::string(bytes) : ProfileDecodeUtf16(bytes, encoding);
+  bool hasContent = false;
+  for (const ProfileEntry& e : ProfileEntries(text)) {
+    if (e.isSection ? IsKnownSection(e.section) : HomeSection(e.key).has_value()) return std::nullopt;
+    if (e.isSection || !IsHashComment(e.key)) hasContent = true;
+  }
+  if (!hasContent) return std::nullopt;
+  if (encoding == ProfileEncoding::Ansi) {
+    // Text holds no control bytes but tabs, line ends, form feeds and Ctrl-Z.
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f' && byte != 0x1A) || byte == 0x7F)
+        return std::string(text.starts_with("MZ") ? "it is a program (binary content), not text"
+                                                  : "it holds binary content (a program, a picture or an archive?), not text");
+    }
+  }
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && (text[first] == '{' || text[first] == '[') &&
+      !nlohmann::json::parse(text, nullptr, false).is_discarded())
+    return std::string("it is JSON (a scenario for tankora-sim?), not INI text");
+  if (first != std::string::npos && text[first] == '{') return std::string("it looks like JSON, not INI text");
+  return std::string("it has no section ([GENERAL], [BAR], [NOTIFICATIONS], [STATIONS]) and no key of "
+                     "DrelinTankora.ini");
+}
 
 // The report of what the file holds that the plug-in never reads, or reads otherwise
 // than the line suggests.
@@ -279,7 +333,9 @@ Findings FindUnread(std::string_view text, bool isUtf16, bool hasUtf8Mark) {
       isSectionRead = e.isRead;
       const std::string name = "section " + Quoted(e.section);
       if (!IsKnownSection(e.section)) {
-        found.unknown.push_back(where + name + " is not a section the plug-in reads");
+        const std::optional<std::string> nearest = sim::NearestName(e.section, KnownSections());
+        found.unknown.push_back(where + name + " is not a section the plug-in reads" +
+                                (nearest ? " (did you mean [" + *nearest + "]?)" : ""));
       } else if (!e.isRead) {
         found.notAsWritten.push_back(where + name + " repeats an earlier section; none of its keys are read");
       }
@@ -299,6 +355,7 @@ Findings FindUnread(std::string_view text, bool isUtf16, bool hasUtf8Mark) {
     if (!home || !NamesEqual(*home, e.section)) {
       std::string line = where + name + " is not a key the plug-in knows";
       if (home) line += " (it belongs in [" + std::string(*home) + "])";
+      if (!home) line += KeySuggestion(e.key, e.section);
       found.unknown.push_back(line);
       continue;
     }
@@ -345,12 +402,7 @@ const char* EncodingName(ProfileEncoding encoding) {
 
 // Fails with a message when the file cannot be used.
 std::optional<std::string> ReadFileBytes(const std::string& path, std::string& bytes) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  // A loop of links, a folder that cannot be searched, ...: what the system said.
-  if (status.type() == fs::file_type::none) return "settings file " + path + " cannot be read: " + error.message();
-  if (!fs::exists(status)) return "settings file " + path + " does not exist";
-  if (!fs::is_regular_file(status)) return "settings file " + path + " is not a file";
+  if (const std::optional<std::string> reason = sim::UnreadableFileReason(path)) return "settings file " + path + " " + *reason;
   std::ifstream in(path, std::ios::binary);
   if (!in) return "settings file " + path + " cannot be opened";
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -378,6 +430,7 @@ int RunSettingsCheck(const SettingsCheckOptions& options, std::ostream& out, std
   if (!options.iniPath.empty()) {
     std::string read;
     if (const auto problem = ReadFileBytes(options.iniPath, read)) return fail(*problem, 2);
+    if (const auto why = NotASettingsFile(read)) return fail(options.iniPath + " is not a settings file: " + *why, 2);
     bytes = std::move(read);
     std::error_code error;
     const fs::perms writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;

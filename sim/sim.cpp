@@ -59,6 +59,9 @@ const std::vector<nlohmann::json>& Sim::Snapshots() const { return host_->Snapsh
 nlohmann::json Sim::Snapshot(const std::string& label) const { return host_->Snapshot(label); }
 std::string Sim::Timeline() const { return host_->Timeline(); }
 const FuelChart& Sim::Chart() const { return host_->Chart(); }
+size_t Sim::PictureSteps() const { return host_->PictureSteps(); }
+size_t Sim::PicturesDrawn() const { return host_->PicturesDrawn(); }
+bool Sim::ProgressShown() const { return host_->ProgressShown(); }
 void Sim::WriteChart(const std::string& name, const std::filesystem::path& file) const { host_->WriteChart(name, file); }
 World& Sim::world() { return host_->world(); }
 const World& Sim::world() const { return host_->world(); }

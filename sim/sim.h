@@ -46,10 +46,13 @@ struct SimOptions {
   std::string traceFile;                // also write the trace here (JSON lines)
   bool keepTrace = true;                // keep trace lines in memory for Trace()/Calls()
   bool keepPluginDir = false;           // keep a temporary plug-in folder after the run
-  std::string picturesDir;  // screenshot, map and chart steps write here; default the trace's folder, else "."
+  std::string picturesDir;  // screenshot, map and chart steps write here; none when empty
   // Replay this record instead of the scenario's steps (ReplayScenario builds the
   // scenario); it must outlive the Sim.
   const SessionRecordFile* replay = nullptr;
+  // A line of progress, rewritten in place, once a second after the first few seconds
+  // of a long run (standard error on a terminal).
+  std::ostream* progressOut = nullptr;
 };
 
 class Host;
@@ -110,6 +113,11 @@ class Sim {
   // The run so far as the fuel chart records it, and its picture (a host without
   // pictures writes none; see PicturesAvailable).
   const FuelChart& Chart() const;
+  // The picture steps run so far, and the pictures they wrote.
+  size_t PictureSteps() const;
+  size_t PicturesDrawn() const;
+  // Whether a progress line was written (it then wants a line end).
+  bool ProgressShown() const;
   void WriteChart(const std::string& name, const std::filesystem::path& file) const;
 
   World& world();

@@ -1,6 +1,8 @@
 // Text as the timeline and the settings checker show it.
 #include "text_format.h"
 
+#include <algorithm>
+
 #include "platform/profile_text.h"
 
 namespace sim {
@@ -23,6 +25,46 @@ std::string ReadableText(std::string_view text) {
     i += length;
   }
   return out;
+}
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Edits from a to b: letters added, dropped or changed, and two neighbours swapped.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t change = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) && Lower(a[i - 2]) == Lower(b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string> NearestName(std::string_view name, const std::vector<std::string>& candidates) {
+  // Names past this length are no one's near miss, and would cost a large table.
+  constexpr size_t LongestName = 64;
+  if (name.empty() || name.size() > LongestName) return std::nullopt;
+  const size_t most = name.size() <= 7 ? 1 : 2;
+  std::optional<std::string> best;
+  size_t bestDistance = most + 1;
+  for (const std::string& candidate : candidates) {
+    const size_t distance = EditDistance(name, candidate);
+    if (distance == 0) return std::nullopt;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = candidate;
+    }
+  }
+  return best;
 }
 
 std::string JsonLine(const nlohmann::ordered_json& record) {

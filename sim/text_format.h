@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +36,12 @@ inline std::string SignedText(int64_t v) { return (v > 0 ? "+" : "") + std::to_s
 // The game takes any bytes. Valid UTF-8 stays as it is; a byte that is not part of
 // a UTF-8 character, and a control character, is shown as \xNN.
 std::string ReadableText(std::string_view text);
+
+// The candidate nearest to name (letter case aside) when it is a near miss: at most
+// one edit (a letter added, dropped, changed, or two swapped) for a name of up to
+// seven letters, two for a longer one. None when nothing is that near, or the name is
+// one of them.
+std::optional<std::string> NearestName(std::string_view name, const std::vector<std::string>& candidates);
 
 // One JSON record on one line; bytes that are not UTF-8 in its texts are written as
 // U+FFFD, so any text the plug-in hands over can be traced.

@@ -107,11 +107,12 @@ struct Animation {
 struct FrameDraw {
   std::vector<DrawnRect> rects;
   std::vector<DrawnText> texts;
-  std::optional<std::string> helpText;  // shown this frame
-  bool helpBeep = false;
+  std::optional<std::string> helpText;  // on screen this frame, posted in it or still lingering
+  bool helpBeep = false;                // posted in this frame with the beep
   std::vector<int32_t> disabledControls;  // group 2 control numbers, in call order
   std::vector<int32_t> polledControls;    // group 2 controls the script asked about, in call order
   std::vector<int32_t> hudComponents;
+  std::vector<std::string> notesRemoved;  // texts of the notifications removed in this frame
 };
 
 struct Player {
@@ -122,6 +123,7 @@ struct Player {
   uint32_t model = 0x0D7114C9u;
   bool control = true;
   std::string vehicle;  // name of the vehicle used, empty on foot
+  int32_t seat = -1;    // in it: -1 the driver's seat, 0 and up a passenger's
   std::string entering;  // name of the vehicle the player, still on foot, is getting into
   uint32_t weapon = 0;  // current weapon hash
   std::map<uint32_t, int32_t> ammo;
@@ -132,6 +134,18 @@ inline constexpr uint32_t JerryCanHash = 0x34A67B97u;
 inline constexpr int32_t DefaultCash = 5000;
 inline constexpr int AnimLoadFrames = 3;
 inline constexpr uint32_t NotificationLifeMs = 8000;
+// A help text posted with a duration that is not positive stays for the standard time:
+// 7.5 s after its last post, as the .NET script host's Screen.ShowHelpText documents
+// (source/scripting_v3/GTA.UI/Screen.cs); a positive duration keeps it that many ms.
+inline constexpr uint32_t HelpStandardMs = 7500;
+
+// The help text the game shows, from its last post (END_TEXT_COMMAND_DISPLAY_HELP).
+struct HelpOnScreen {
+  std::string text;
+  uint32_t postedAt = 0;  // tick count
+  uint32_t showMs = 0;    // how long after postedAt it stays
+  bool forever = false;   // posted to stay until another help replaces it
+};
 
 // The game's one-at-a-time hash of the lower-cased text.
 uint32_t JoaatLower(const std::string& text);
@@ -157,6 +171,10 @@ struct World {
   uint32_t blipsMade = 0;  // blips ever added: tells a reused handle's new blip from the old
   std::vector<Notification> notifications;  // visible, oldest first
   int32_t nextNotification = 1;
+  // Posts of a text that was on screen already, or was taken off in the same frame: the
+  // feed slides each post in anew, so a note posted again every tick flickers.
+  uint32_t notificationReposts = 0;
+  std::optional<HelpOnScreen> help;
   std::optional<std::string> subtitle;
   uint32_t subtitleUntil = 0;
   std::vector<Sound> sounds;
@@ -167,6 +185,9 @@ struct World {
   // What DecorExistOn answers for a present decorator: the game's true is any
   // non-zero value, and a test may make it something other than 1.
   int32_t decorExistTrue = 1;
+  // Decorator names the game has not registered: it answers for them as for no
+  // decorator (nothing set, nothing read).
+  std::set<std::string> decoratorsMissing;
   // Told of every float decorator the script sets, before the value changes (the soak
   // measures the fuel that goes in).
   std::function<void(const Vehicle& v, const std::string& name, float value)> onFloatDecorator;

@@ -12,6 +12,7 @@
 #include "core/loop.h"
 #include "fuel/fuel_state.h"
 #include "fuel/fuel_tick.h"
+#include "test_files.h"
 #include "fuel_support.h"
 
 namespace {
@@ -123,14 +124,14 @@ TEST(EmptyTank, FallsToExactlyZeroWithOneNotification) {
     }
     EXPECT_FALSE(s.world().EngineRunning(s.vehicle("car"))) << "the game stops an engine without fuel";
 
-    // On foot the bar goes and the notification is taken off the screen.
+    // On foot the bar goes and the notification is taken off the screen, once: the
+    // ticks after it ask the game for nothing.
+    const size_t removalsBefore = s.Calls("RemoveNotification").size();
     ASSERT_TRUE(s.Apply({{"leave", true}}));
-    const uint32_t ticksBefore = Loop.fuelTickCount;
     s.RunFor(500);
     EXPECT_EQ(Fuel.fuelFraction, -1.0f);
     EXPECT_TRUE(s.world().notifications.empty());
-    const auto removals = s.Calls("RemoveNotification");
-    EXPECT_GE(removals.size(), static_cast<size_t>(Loop.fuelTickCount - ticksBefore));
+    EXPECT_EQ(s.Calls("RemoveNotification").size(), removalsBefore + 1);
   }
 }
 
@@ -203,6 +204,38 @@ TEST(DriveToEmpty, ScenarioRunsTheTankDry) {
   EXPECT_FALSE(car(2)["engine"].get<bool>());
   EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, Empty).size(), 1u);
   EXPECT_TRUE(snapshots[3]["notifications"].empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A decorator the game has not registered is looked at once, at load: without the
+// tank's state no tank is set up and nothing reaches the car's fuel level, which stays
+// the game's; the notice says so once. Without the shared copy the tank works and the
+// copy is neither set nor removed.
+TEST(Decorators, AMissingOneIsToldOnceAndNothingIsWritten) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/decorator_not_registered.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  EXPECT_EQ(s.Calls("DecorIsRegisteredAsType").size(), 4u);
+  for (const json& shot : s.Snapshots()) EXPECT_EQ(shot["vehicles"][0]["fuelLevel"], 55.0f) << shot["snapshot"];
+  for (const char* op : {"DecorSetInt", "DecorSetFloat", "DecorExistOn", "DecorRemove"})
+    EXPECT_TRUE(s.Calls(op).empty()) << op;
+  const std::string notice = "Tankora: the game has no decorator CC_iState; no fuel tanks.";
+  EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, notice).size(), 1u);
+  EXPECT_TRUE(s.Calls("DrawRect").empty()) << "no fuel bar";
+  const std::string log = test_files::ReadBytes(s.PluginDir() / "Tankora.log");
+  EXPECT_NE(log.find("Decorators: not registered: CC_iState (no fuel tanks)"), std::string::npos) << log;
+
+  sim::Sim shared(CarScenario({{"fuelLevel", 60.0}}, {{{"wait", 1000}}},
+                              {{"missingDecorators", {"CokeInPossession"}}, {"ini", "[BAR]\r\nisDataShared=1\r\n"}}));
+  ASSERT_TRUE(shared.Run()) << *shared.Error();
+  EXPECT_TRUE(CallsWith(shared, "DecorSetFloat", 1, "CokeInPossession").empty());
+  EXPECT_FALSE(CallsWith(shared, "DecorSetFloat", 1, Fraction).empty()) << "the tank works";
+  EXPECT_EQ(CallsWith(shared, "AddTextComponentString", 0,
+                      "Tankora: the game has no decorator CokeInPossession; the fuel level is not shared.")
+                .size(),
+            1u);
 }
 
 }  // namespace

@@ -97,8 +97,9 @@ TEST(HelpTexts, JerryCanFirstWithTheBeepThenRefuel) {
                                              "Press ~INPUT_VEH_HANDBRAKE~ to refuel."}));
   const auto ends = s.Calls("EndHelpText");
   ASSERT_EQ(ends.size(), 2u);
-  EXPECT_EQ(ends[0]["args"], json::array({0, false, true, -1}));
-  EXPECT_EQ(ends[1]["args"], json::array({0, false, false, -1}));
+  // Each for this frame only: 1 ms, not the -1 that lingers for seconds.
+  EXPECT_EQ(ends[0]["args"], json::array({0, false, true, 1}));
+  EXPECT_EQ(ends[1]["args"], json::array({0, false, false, 1}));
   EXPECT_EQ(s.Calls("BeginHelpText").size(), 2u);
 }
 

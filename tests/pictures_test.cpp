@@ -274,29 +274,44 @@ TEST_F(PictureTest, HostileValuesStillGiveAPicture) {
   EXPECT_GT(Picture(folder_ / "far.png").width(), 0);
 }
 
-// Where the command line puts the pictures: the folder given, else the trace's.
-TEST_F(PictureTest, CommandLineWritesIntoTheChosenFolder) {
+// The command line draws pictures only into the folder --screenshots names; without
+// it, nothing is written beside the trace or in the current folder.
+TEST_F(PictureTest, CommandLineWritesOnlyIntoTheFolderAskedFor) {
   const fs::path scenario = folder_ / "scenario.json";
   test_files::WriteBytes(scenario, R"({"steps": [{"wait": 100}, {"screenshot": "shot"}, {"map": "map.png"}]})");
-  const struct {
-    const char* name;
-    std::vector<std::string> options;
-    fs::path expected;
-  } cases[] = {
-      {"--screenshots", {"--screenshots", (folder_ / "given").string()}, folder_ / "given"},
-      {"beside the trace", {"--trace", (folder_ / "traced" / "t.jsonl").string()}, folder_ / "traced"},
-  };
-  fs::create_directories(folder_ / "traced");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {"tankora-sim", scenario.string(), "-q"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"tankora-sim", scenario.string(), "-q"});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
-    EXPECT_EQ(sim::RunCli(static_cast<int>(argv.size()), argv.data()), 0);
-    EXPECT_EQ(Picture(c.expected / "shot.png").width(), 1920);
-    EXPECT_EQ(Picture(c.expected / "map.png").width(), sim::ChooseMapView(sim::World(30, sim::GameCode{})).width);
-  }
+    return sim::RunCli(static_cast<int>(argv.size()), argv.data());
+  };
+  EXPECT_EQ(run({"--screenshots", (folder_ / "given").string()}), 0);
+  EXPECT_EQ(Picture(folder_ / "given" / "shot.png").width(), 1920);
+  EXPECT_EQ(Picture(folder_ / "given" / "map.png").width(), sim::ChooseMapView(sim::World(30, sim::GameCode{})).width);
+
+  fs::create_directories(folder_ / "traced");
+  const fs::path here = fs::current_path();
+  fs::current_path(folder_ / "traced");
+  const int status = run({"--trace", (folder_ / "traced" / "t.jsonl").string()});
+  fs::current_path(here);
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder_ / "traced")) files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"t.jsonl"});
+
+  // The timeline says where each picture went, or why it was not drawn.
+  sim::SimOptions options;
+  options.picturesDir = (folder_ / "told").string();
+  sim::Sim drawn(json::parse(test_files::ReadBytes(scenario)), options);
+  ASSERT_TRUE(drawn.Run());
+  EXPECT_NE(drawn.Timeline().find("> screenshot \"shot\" -> " + (folder_ / "told" / "shot.png").generic_string()),
+            std::string::npos) << drawn.Timeline();
+  sim::Sim notDrawn(json::parse(test_files::ReadBytes(scenario)));
+  ASSERT_TRUE(notDrawn.Run());
+  EXPECT_NE(notDrawn.Timeline().find("> map \"map.png\": not drawn (--screenshots DIR draws the pictures into DIR)"),
+            std::string::npos) << notDrawn.Timeline();
+  EXPECT_EQ(notDrawn.PicturesDrawn(), 0u);
+  EXPECT_EQ(notDrawn.PictureSteps(), 2u);
 }
 
 // The seconds since the run's start of the first timeline line that holds text.

@@ -59,6 +59,7 @@ TEST(PluginLog, ANormalLoad) {
       "RPM: 0x8C8 (code and table agree; the code's RPM instruction)",
       "Throttle: 0x8D8 (code and table agree; the code's RPM instruction)",
       "Safe mode: off",
+      "Decorators: registered",
       "Settings file: " + ini,
       "Settings file read: yes",
       "Stations loaded: 2",
@@ -145,7 +146,7 @@ TEST(PluginLog, FailedSavesAreBoundedAndTheFileStaysSmall) {
     for (int i = 0; i < 5000; ++i) SaveSettings();
   });
   const std::vector<std::string> lines = LogLines(s);
-  const std::string failed = "Failed save: settings";
+  const std::string failed = "Failed save: settings (the file is read-only: clear \"Read-only\" in its Properties)";
   EXPECT_EQ(std::count(lines.begin(), lines.end(), failed), 8);
   EXPECT_EQ(lines.back(), "Further failed saves are not logged");
   EXPECT_LT(LogBytes(s).size(), 2048u);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -533,14 +534,25 @@ TEST_F(ProfileFile, AWritableFileInAClosedFolderIsWrittenInPlace) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-TEST_F(ProfileFile, FailedWritesAreReported) {
+// Each failure is reported, with the system's answer in words a player can act on.
+TEST_F(ProfileFile, FailedWritesAreReportedWithTheirReason) {
   fs::create_directory(path);  // a folder standing where the file should be
   fs::create_directory(dir / "Test.ini" / "inner");
   EXPECT_FALSE(ProfileWriteString(path.c_str(), "GENERAL", "a", "1;"));
+  EXPECT_EQ(ProfileWriteFailure(), "the system refused the write (error " + std::to_string(EISDIR) + ")");
   EXPECT_TRUE(fs::is_directory(dir / "Test.ini" / "inner"));
   const std::string noFolder = (dir / "missing" / "Test.ini").string();
   EXPECT_FALSE(ProfileWriteString(noFolder.c_str(), "GENERAL", "a", "1;"));
+  EXPECT_EQ(ProfileWriteFailure(), "the folder was not found: it was moved, renamed or removed");
   EXPECT_FALSE(fs::exists(dir / "missing"));
+  const std::string file = (dir / "Other.ini").string();
+  EXPECT_FALSE(ProfileWriteString(file.c_str(), "GENERAL", "a=b", "1"));
+  EXPECT_EQ(ProfileWriteFailure(), "a name or value would break the file's lines");
+  test_files::WriteBytes(file, "[GENERAL]\r\n");
+  fs::permissions(file, fs::perms::owner_read);
+  EXPECT_FALSE(ProfileWriteString(file.c_str(), "GENERAL", "a", "1"));
+  EXPECT_EQ(ProfileWriteFailure(), "the file is read-only: clear \"Read-only\" in its Properties");
+  fs::permissions(file, fs::perms::owner_all);
 }
 
 }  // namespace

@@ -197,20 +197,27 @@ TEST(RefuelPayment, ChargesForTheLitresAdded) {
   }
 }
 
+// The cash stat is written only in the steps that charge a whole dollar.
 TEST(RefuelPayment, ACheapPriceChargesADollarAboutEvery34thStep) {
   sim::Sim s(AtStation("gasPrice=-12\r\n"));  // 0.1 dollars a litre: 0.03 a step
   ASSERT_TRUE(s.Run()) << *s.Error();
   SetTank(s, 0.1f);
   Arrive(s);
   const size_t before = Steps(s);
-  while (Steps(s) < before + 70) s.RunFrames(1);
+  std::vector<size_t> paying;  // the steps that wrote the cash
   std::vector<int32_t> written;
-  for (const json& call : s.Calls("StatSetInt")) written.push_back(call["args"][1].get<int32_t>());
-  ASSERT_GE(written.size(), 70u);
-  const std::vector<int32_t> steps(written.end() - 70, written.end());
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), 5000), 33);  // the first 33 steps owe under a dollar
-  EXPECT_EQ(steps[33], 4999);
-  EXPECT_EQ(steps.back(), 4998);
+  while (Steps(s) < before + 70) {
+    const size_t writes = s.Calls("StatSetInt").size();
+    s.RunFrames(1);
+    const auto calls = s.Calls("StatSetInt");
+    for (size_t i = writes; i < calls.size(); ++i) {
+      paying.push_back(Steps(s) - before);
+      written.push_back(calls[i]["args"][1].get<int32_t>());
+    }
+  }
+  EXPECT_EQ(paying, (std::vector<size_t>{34, 67}));  // the first 33 steps owe under a dollar
+  EXPECT_EQ(written, (std::vector<int32_t>{4999, 4998}));
+  EXPECT_EQ(s.Calls("StatGetInt").size(), 2u) << "nor read in the others";
   EXPECT_NEAR(Refuel.unpaidCost[0], 70 * 0.03f - 2.0f, 1e-3f);
 }
 
@@ -276,9 +283,13 @@ TEST(RefuelStepCost, EachReadAndWriteOncePerTick) {
       {"DecorSetFloat", Fraction},                {"DecorSetFloat", "CokeInPossession"},
       {"GetEntitySpeed", nullptr},                {"IsVehicleEngineRunning", nullptr},
       {"StatGetInt", nullptr},                    {"StatSetInt", nullptr},
-      {"DrawNotification", nullptr},              {"RemoveNotification", nullptr}};
+      {"GetPedInVehicleSeat", nullptr}};
+  // The progress note was posted at the first step and is kept.
+  const std::vector<std::string> never = {"DrawNotification", "RemoveNotification"};
   std::vector<size_t> before;
   for (const auto& [op, arg] : once) before.push_back(count(op, arg));
+  std::vector<size_t> notesBefore;
+  for (const std::string& op : never) notesBefore.push_back(count(op));
   const size_t hashes = count("GetHashKey");
   const uint32_t ticks = Loop.fuelTickCount;
   s.RunFor(1000);
@@ -286,20 +297,41 @@ TEST(RefuelStepCost, EachReadAndWriteOncePerTick) {
   EXPECT_GE(ran, 19u);
   for (size_t i = 0; i < once.size(); ++i)
     EXPECT_EQ(count(once[i].first, once[i].second) - before[i], ran) << once[i].first << " " << once[i].second;
+  for (size_t i = 0; i < never.size(); ++i) EXPECT_EQ(count(never[i]), notesBefore[i]) << never[i];
   EXPECT_EQ(count("GetHashKey"), hashes);
   EXPECT_TRUE(s.Calls("SetVehicleUndriveable").empty());
   EXPECT_GT(Tank(s), 0.25f);
 }
 
-// A full tank in AUTO runs a step every fuel tick; its note replaces the one before.
-TEST(RefuelNotes, AFullTankLeavesOneFullNote) {
-  sim::Sim s(AtStation("realisticRefuel=0\r\n"));
-  ASSERT_TRUE(s.Run()) << *s.Error();
-  Arrive(s);
-  s.RunFor(2000);
-  EXPECT_GT(Steps(s), 30u);
-  EXPECT_EQ(InFeed(s, "Refueled tank."), 1u);
-  EXPECT_EQ(s.world().notifications.size(), 1u);
+// A full tank in AUTO runs a step every fuel tick: one "full" note, posted once and kept,
+// and no cash read or written, as nothing is charged. Away from the station and back,
+// the note is told again. In realistic refuelling the progress note is posted once too.
+TEST(RefuelNotes, OneSteadyNoteWhileRefuelling) {
+  for (const char* general : {"realisticRefuel=0\r\n", ""}) {
+    SCOPED_TRACE(general);
+    sim::Sim s(AtStation(general));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    const bool instant = !std::string(general).empty();
+    SetTank(s, instant ? 1.0f : 0.8f);
+    Arrive(s);
+    s.RunFor(instant ? 2000 : 4000);
+    EXPECT_GT(Steps(s), 30u);
+    EXPECT_EQ(InFeed(s, "Refueled tank."), 1u);
+    EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, "Refueled tank.").size(), 1u);
+    EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, "Refueling...").size(), instant ? 0u : 1u);
+    EXPECT_EQ(s.world().notificationReposts, 0u);
+    EXPECT_EQ(s.Calls("StatSetInt").size(), instant ? 0u : s.Calls("StatGetInt").size());
+    EXPECT_LE(s.Calls("StatSetInt").size(), 40u) << "about 12 litres at 3 dollars a step of 0.3";
+
+    const size_t removals = s.Calls("RemoveNotification").size();
+    ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, -500, 0}}}));
+    s.RunFor(200);
+    EXPECT_EQ(s.Calls("RemoveNotification").size(), removals + (instant ? 0 : 1)) << "the progress note, once";
+    Arrive(s);
+    s.RunFor(200);
+    EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, "Refueled tank.").size(), 2u);
+    EXPECT_EQ(s.world().notificationReposts, 1u) << "the first note was still on screen";
+  }
 }
 
 // The tank keeps draining, and the station keeps refuelling, across the tick count's
@@ -367,4 +399,56 @@ TEST(RefuelPayment, FuelOwedStaysWithItsCharacter) {
   EXPECT_EQ(snapshots[0]["cash"], json({5000, 5000, 5000})) << "12 litres owed by the first character";
   EXPECT_EQ(snapshots[1]["cash"], json({5000, 5000 - 60, 5000}));
   EXPECT_EQ(snapshots[2]["cash"], json({5000 - 120 - 60, 5000 - 60, 5000}));
+}
+
+// A full car parked at the pump in AUTO: one note, posted once and kept, and no cash
+// stat read or written; back at the pump after a drive the note is told again.
+TEST(RefuelNotes, AFullCarParkedAtThePumpKeepsOneNote) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/full_tank_parked_at_the_pump.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& snapshots = s.Snapshots();
+  ASSERT_EQ(snapshots.size(), 2u);
+  EXPECT_EQ(snapshots[0]["notificationReposts"], 0);
+  ASSERT_EQ(snapshots[0]["notifications"].size(), 1u);
+  EXPECT_EQ(snapshots[0]["notifications"][0]["text"], "Refueled tank.");
+  EXPECT_EQ(snapshots[1]["notifications"].size(), 1u);
+  EXPECT_EQ(CallsWith(s, "AddTextComponentString", 0, "Refueled tank.").size(), 2u);
+  EXPECT_TRUE(s.Calls("StatGetInt").empty());
+  EXPECT_TRUE(s.Calls("StatSetInt").empty());
+}
+
+// Switched to another character as the car reaches the pump: the fuel is charged to the
+// character who refuels, read at the charge, not to the one the slow tick last saw.
+TEST(RefuelPayment, ASwitchJustBeforeThePumpChargesTheNewCharacter) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/character_switch_at_the_pump.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  ASSERT_EQ(s.Snapshots().size(), 1u);
+  EXPECT_EQ(s.Snapshots()[0]["cash"], json({5000, 5000 - 300, 5000}));
+}
+
+// A passenger's taxi burns its fuel like any vehicle, but at a pump the passenger
+// neither refuels it nor pays, in AUTO, nor sees the help of ONCE; the driver does.
+TEST(RefuelDriver, APassengerNeitherRefuelsNorPays) {
+  sim::Sim s(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/taxi_passenger_at_the_pump.json"));
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const auto& snapshots = s.Snapshots();
+  ASSERT_EQ(snapshots.size(), 3u);
+  const auto litres = [&](size_t i) { return snapshots[i]["vehicles"][0]["fuelLevel"].get<float>(); };
+  EXPECT_LT(litres(0), 30.0f) << "the taxi burns while the player rides";
+  EXPECT_LT(litres(1), litres(0)) << "no fuel at the pump for a passenger";
+  EXPECT_EQ(snapshots[1]["cash"], json({5000, 5000, 5000}));
+  EXPECT_TRUE(snapshots[1]["notifications"].empty());
+  EXPECT_GT(litres(2), litres(1) + 10.0f) << "the driver refuels";
+  EXPECT_LT(snapshots[2]["cash"][0].get<int32_t>(), 5000 - 100);
+
+  sim::Sim once(AtStation("refuelOnInput=1\r\n", {{{"leave", true}}, {{"enter", "car"}, {"seat", 0}}}));
+  ASSERT_TRUE(once.Run()) << *once.Error();
+  SetTank(once, 0.5f);
+  Arrive(once);
+  once.RunFor(500);
+  EXPECT_FALSE(Help(once));
+  EXPECT_FALSE(Fuel.refuelHelpVisible);
+  ASSERT_TRUE(once.Apply({{"press", 76}, {"ms", 100}}));
+  once.RunFor(500);
+  EXPECT_LE(Tank(once), 0.5f) << "the press does nothing for a passenger";
 }

@@ -193,7 +193,7 @@ TEST_F(SettingsCheck, RefusesWhatItCannotUse) {
   const Case cases[] = {
       {(dir / "loop1.ini").string(), "", "cannot be read: Too many levels of symbolic links", 2},
       {(dir / "missing.ini").string(), "", "does not exist", 2},
-      {(dir / "folder.ini").string(), "", "is not a file", 2},
+      {(dir / "folder.ini").string(), "", "is a folder, not a file", 2},
       {Write("ok.ini", "[GENERAL]\r\n"), (dir / "no such folder" / "out.ini").string(), "cannot write", 1},
       {readOnly, (dir / "out.ini").string(), "the plug-in could not save its settings file (it is read-only)", 1},
   };
@@ -202,6 +202,43 @@ TEST_F(SettingsCheck, RefusesWhatItCannotUse) {
     EXPECT_TRUE(err.starts_with("tankora-sim: error: ")) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
   }
+}
+
+// A file that is no settings file at all (a program, a picture, a scenario, any text
+// without a section or key of the plug-in's) is refused in one line that says why.
+// Blank or comment-only files are settings files with every default.
+TEST_F(SettingsCheck, RefusesAFileThatIsNoSettingsFileInOneLine) {
+  using namespace std::string_literals;
+  const std::pair<std::string, const char*> cases[] = {
+      {"MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF\0\0"s, "is not a settings file: it is a program (binary content), not text"},
+      {"\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "is not a settings file: it holds binary content"},
+      {R"({"steps": [{"wait": 100}]})", "is not a settings file: it is JSON (a scenario for tankora-sim?), not INI text"},
+      {"[\n  1, 2\n]\n", "is not a settings file: it is JSON"},
+      {"Dear modder,\r\nplease read me.\r\n", "is not a settings file: it has no section ([GENERAL], [BAR]"},
+  };
+  for (const auto& [bytes, message] : cases) {
+    EXPECT_EQ(Check(Write("dropped.ini", bytes)), 2) << bytes;
+    EXPECT_EQ(out, "") << bytes;
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  for (const std::string& settings : {""s, "; comments only\r\n"s, "fuelTime=3\r\n"s, "[STATIONS]\r\n"s,
+                                      "[Bar]\r\n"s, ProfileEncodeUtf16("[GENERAL]\r\n", ProfileEncoding::Utf16Le)})
+    EXPECT_EQ(Check(Write("settings.ini", settings)), 0) << settings << err;
+}
+
+// A misspelt key or section gets the nearest of the plug-in's names, with its section
+// when it belongs in another.
+TEST_F(SettingsCheck, SuggestsTheNearestNameForAMisspeltKeyOrSection) {
+  ASSERT_EQ(Check(Write("in.ini", "[GENERAL]\r\nfuleTime=3\r\nbarx=1\r\nzzz=1\r\n[GENRAL]\r\n[BAR]\r\nlowFulNote=1\r\n")), 0);
+  for (const char* line : {
+           "line 2: \"fuleTime\" in [GENERAL] is not a key the plug-in knows (did you mean \"fuelTime\"?)\n",
+           "line 3: \"barx\" in [GENERAL] is not a key the plug-in knows (it belongs in [BAR])\n",
+           "line 4: \"zzz\" in [GENERAL] is not a key the plug-in knows\n",
+           "line 5: section \"GENRAL\" is not a section the plug-in reads (did you mean [GENERAL]?)\n",
+           "line 7: \"lowFulNote\" in [BAR] is not a key the plug-in knows (did you mean \"lowFuelNote\" in [GENERAL]?)\n",
+       })
+    EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }
 
 TEST_F(SettingsCheck, ShowsTextsAsTheGameGetsThem) {

@@ -213,7 +213,7 @@ TEST(SimHost, TimelineAndSnapshotShowWhatThePlayerNotices) {
                PlaySoundFrontend(-1, "Beep", "Set", false);
                BeginHelpText("STRING");
                AddTextComponentString("Press ~INPUT_CONTEXT~");
-               EndHelpText(0, false, true, -1);
+               EndHelpText(0, false, true, 1);
                StatSetInt(GetHashKey("SP1_TOTAL_CASH"), 4000, true);
                scriptWait(0);
                RemoveBlip(&blip);
@@ -422,6 +422,43 @@ TEST(SimModel, VehiclePedIsUsingCountsGettingInAndOut) {
     if (phases.empty() || phases.back() != c) phases += c;
   }
   EXPECT_EQ(phases, "-uEu-");
+}
+
+// A help text stays after its last post: for the standard 7.5 s when posted with -1 (or
+// any duration that is not positive), for its duration when positive, so a help posted
+// for 1 ms is gone the next frame. A new help takes the old one's place at once.
+TEST(SimModel, HelpTextsLingerForTheirDuration) {
+  struct Case {
+    int32_t duration;
+    uint32_t shownMs;  // after the post, in 50 ms frames
+  };
+  for (const Case c : {Case{-1, 7500}, Case{0, 7500}, Case{1, 50}, Case{2000, 2000}}) {
+    SCOPED_TRACE(c.duration);
+    sim::Sim s(json{{"frameMs", 50}}, TestPlugin([&] {
+                 BeginHelpText("STRING");
+                 AddTextComponentString("Press ~INPUT_CONTEXT~");
+                 EndHelpText(0, false, false, c.duration);
+                 for (;;) scriptWait(0);
+               }));
+    uint32_t shown = 0;
+    for (int frame = 0; frame < 200 && !s.Error(); ++frame) {
+      s.RunFrames(1);
+      if (s.world().lastFrame.helpText) shown += 50;
+    }
+    ASSERT_FALSE(s.Error()) << *s.Error();
+    EXPECT_EQ(shown, c.shownMs);
+  }
+  sim::Sim s(json{{"frameMs", 50}}, TestPlugin([&] {
+               for (const char* text : {"first", "second"}) {
+                 BeginHelpText("STRING");
+                 AddTextComponentString(text);
+                 EndHelpText(0, false, false, -1);
+                 scriptWait(0);
+               }
+               for (;;) scriptWait(0);
+             }));
+  s.RunFrames(3);
+  EXPECT_EQ(s.world().lastFrame.helpText, "second");
 }
 
 // The game gives a removed blip's handle to the next blip; the timeline tells the old

@@ -27,13 +27,19 @@ TEST(SimScenario, BadScenariosAreRefusedWithWhereAndWhy) {
       {{{"steps", {{{"tap", "F5"}, {"ms", -1}}}}}, {"step 1", "\"ms\" must be"}},
       {{{"startTick", 4294967297u}}, {"\"startTick\" must be"}},
       {{{"steps", {{{"control", 18446744073709551615u}, {"down", true}}}}}, {"step 1", "\"control\" must be a control name"}},
-      {{{"steps", {{{"press", "INPUT_JUMP"}}}}}, {"step 1", "\"press\" must be a control name", "\"INPUT_JUMP\""}},
+      // A name Tankora does not act on, or a near miss: the names that act, and the nearest.
+      {{{"steps", {{{"press", "INPUT_JUMP"}}}}}, {"step 1", "\"INPUT_JUMP\" is not a control Tankora reads", "INPUT_CONTEXT (51), "}},
+      {{{"steps", {{{"press", "INPUT_VEH_HANDBREAK"}}}}}, {"(did you mean \"INPUT_VEH_HANDBRAKE\"?)", "INPUT_FRONTEND_CANCEL (202)"}},
+      {{{"steps", {{{"tap", "NUMPD5"}}}}}, {"\"NUMPD5\" is not a key name (did you mean \"NUMPAD5\"?)", "the keys that act: F1 to F12"}},
+      {{{"steps", {{{"tap", "BAKCSPACE"}}}}}, {"(did you mean \"BACKSPACE\"?)"}},
+      {{{"steps", {{{"tap", "LSHIFT"}}}}}, {"\"LSHIFT\" is read neither by Tankora", "BACK (BACKSPACE)"}},
+      {{{"steps", {{{"tap", "W"}}}}}, {"\"W\" is read neither by Tankora", "the keys that act"}},
       {{{"steps", {{{"tap", "numpad1"}}}}}, {"step 1", "\"numpad1\" is read neither by Tankora nor by a game control", "NUMPAD8"}},
       {{{"steps", {{{"key", 9}, {"down", true}}}}}, {"step 1", "key code 9 is read neither", "SPACE, E"}},
       {{{"vehicles", {{{"name", "car"}, {"tankFraction", 1.5}}}}}, {"vehicles[0]", "\"tankFraction\" is the tank's share"}},
       {{{"vehicles", {{{"name", "heli"}, {"class", 15}, {"tankFraction", 0.5}}}}}, {"class 15 (Helicopters), which gets no tank"}},
       {{{"steps", {{{"key", "F11"}}}}}, {"step 1", "\"key\" needs \"down\""}},
-      {{{"steps", {{{"key", "NOSUCHKEY"}, {"down", true}}}}}, {"step 1", "\"key\" must be a key name"}},
+      {{{"steps", {{{"key", "NOSUCHKEY"}, {"down", true}}}}}, {"step 1", "\"NOSUCHKEY\" is not a key name; the keys that act"}},
       {{{"vehicles", car}, {"steps", {{{"enter", "van"}}}}}, {"step 1", "unknown vehicle \"van\""}},
       {{{"vehicles", car}, {"steps", {{{"remove", "car"}}, {{"enter", "car"}}}}}, {"step 2", "unknown vehicle \"car\""}},
       {{{"steps", {{{"wait", 1}, {"tap", "F5"}}}}}, {"step 1", "two verbs"}},
@@ -104,6 +110,19 @@ TEST(SimScenario, HostileFilesAreRefusedWithShortMessages) {
   }
 }
 
+// The names the guides use for keys, any case, with or without blanks and '_'.
+TEST(SimScenario, KeysGoInByTheNamesTheGuidesUse) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"BACKSPACE", 0x08}, {"Backspace", 0x08}, {"NUMPAD_5", 0x65}, {"numpad 5", 0x65}, {"Enter", 0x0D},
+      {"Esc", 0x1B},       {"Arrow Up", 0x26},  {"Left Shift", 0xA0}, {"LSHIFT", 0xA0},  {"Left Alt", 0xA4},
+  };
+  for (const auto& [name, code] : cases) EXPECT_EQ(sim::KeyCodeByName(name), static_cast<int32_t>(code)) << name;
+  // The timeline keeps its own names.
+  EXPECT_EQ(sim::KeyName(0x08), "BACK");
+  EXPECT_EQ(sim::KeyName(0x65), "NUMPAD5");
+  EXPECT_NO_THROW(sim::ParseScenario(json{{"steps", {{{"tap", "BACKSPACE"}}, {{"tap", "NUMPAD_5"}}}}}, "ok.json"));
+}
+
 TEST(SimScenario, StepsTheWorldForbidsStopTheRunNamingTheStep) {
   const json cars = json::array({{{"name", "car"}}, {{"name", "van"}}});
   const std::pair<json, std::string> cases[] = {
@@ -119,15 +138,26 @@ TEST(SimScenario, StepsTheWorldForbidsStopTheRunNamingTheStep) {
   }
 }
 
-TEST(SimScenario, FileErrorsNameTheFile) {
+// The file named, and what is wrong in plain words: where the JSON breaks (without the
+// parser's own code), a missing file, a folder.
+TEST(SimScenario, FileErrorsNameTheFileAndSayWhatIsWrong) {
   // Named per process, so parallel builds' runs don't share it.
   const std::string path = testing::TempDir() + "sim_scenario_broken_" + std::to_string(getpid()) + ".json";
-  std::ofstream(path) << "{\"steps\": [";
-  try {
-    sim::LoadScenarioFile(path);
-    ADD_FAILURE() << "broken JSON accepted";
-  } catch (const sim::ScenarioError& e) {
-    EXPECT_NE(std::string(e.what()).find(path + ": not valid JSON"), std::string::npos) << e.what();
+  std::ofstream(path) << "{\"steps\": [\n  {\"wait\": 1},\n}";
+  const std::pair<std::string, std::string> cases[] = {
+      {path, path + ": not valid JSON at line 3, column 1: syntax error"},
+      {path + ".missing", path + ".missing does not exist"},
+      {testing::TempDir(), " is a folder, not a file"},
+  };
+  for (const auto& [file, expected] : cases) {
+    try {
+      sim::LoadScenarioFile(file);
+      ADD_FAILURE() << "accepted: " << file;
+    } catch (const sim::ScenarioError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(expected), std::string::npos) << message;
+      EXPECT_EQ(message.find("json.exception"), std::string::npos) << message;
+    }
   }
   std::filesystem::remove(path);
 }

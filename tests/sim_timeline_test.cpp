@@ -140,4 +140,61 @@ TEST(SimTimeline, NamesTheTextOfANotificationThatFadesOut) {
                                "notification 1 \"Your fuel level is low!\" fades out"});
 }
 
+// Steps that change nothing say so, as the other silent steps do: entering the car
+// the player sits in, a speed for a car nobody drives, a value key on a row without a
+// value, and a scenario that runs no frame at all.
+TEST(SimTimeline, StepsThatChangeNothingAreTold) {
+  sim::Sim s(json{{"vehicles", {{{"name", "car"}}, {{"name", "van"}, {"pos", {50, 0, 0}}}}},
+                  {"steps",
+                   {{{"wait", 200}},
+                    {{"enter", "car"}},
+                    {{"enter", "car"}},
+                    {{"speed", "van"}, {"value", 5}},
+                    {{"speed", "car"}, {"value", 5}},
+                    {{"leave", true}},
+                    {{"tap", "F11"}},
+                    {{"wait", 300}},
+                    {{"tap", "NUMPAD8"}},
+                    {{"wait", 300}},
+                    {{"tap", "NUMPAD6"}},
+                    {{"wait", 300}}}}});
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  ExpectInOrder(s.Timeline(), {"> enter car\n", "> enter car: the player already sits in it; nothing happens",
+                               "> speed van 5.0 m/s: nobody drives it and its engine does not run; nothing happens",
+                               "> the driver of car holds 5.0 m/s", "menu row \"Fuel Stations\"",
+                               "> tap NUMPAD6: the row \"Fuel Stations\" has no value to change; nothing happens"});
+
+  sim::Sim idle(json{{"steps", {{{"snapshot", "at once"}}}}});
+  ASSERT_TRUE(idle.Run()) << *idle.Error();
+  EXPECT_NE(idle.Timeline().find("the scenario ran no frame (it has no \"wait\" or other step that takes time)"),
+            std::string::npos) << idle.Timeline();
+}
+
+// Every post of a notification is told, also one that takes the place of the same
+// text still on screen (each failed save posts its notice again); the refuelling
+// progress note is posted once, not every fuel tick.
+TEST(SimTimeline, EveryNotificationPostIsToldWithWhatItReplaces) {
+  json steps = {{{"wait", 200}}, {{"tap", "F11"}}, {{"wait", 300}}, {{"tap", "NUMPAD8"}}, {{"wait", 300}}};
+  for (int i = 0; i < 3; ++i) {
+    steps.push_back({{"tap", "NUMPAD5"}});
+    steps.push_back({{"wait", 300}});
+    steps.push_back({{"tap", "NUMPAD0"}});
+    steps.push_back({{"wait", 1000}});
+  }
+  sim::Sim s(json{{"ini", "[GENERAL]\r\n"}, {"iniReadOnly", true}, {"steps", steps}});
+  ASSERT_TRUE(s.Run()) << *s.Error();
+  const std::string notice = "\"Settings could not be saved to DrelinTankora.ini.\"";
+  ExpectInOrder(s.Timeline(), {"notification 1: " + notice + "\n",
+                               "notification 2: " + notice + " (replaces notification 1, the same text, still on screen)",
+                               "notification 3: " + notice + " (replaces notification 2, the same text, still on screen)"});
+
+  sim::Sim refuel(sim::LoadScenarioFile(TANKORA_SCENARIO_DIR "/refuel_hold_and_pay.json"));
+  ASSERT_TRUE(refuel.Run()) << *refuel.Error();
+  const std::string timeline = refuel.Timeline();
+  size_t posts = 0;
+  for (size_t at = 0; (at = timeline.find(": \"Refueling...\"", at)) != std::string::npos; ++at) ++posts;
+  EXPECT_GE(posts, 1u);
+  EXPECT_LE(posts, 3u) << timeline;
+}
+
 }  // namespace

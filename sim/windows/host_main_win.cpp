@@ -1,5 +1,6 @@
 // The host's command line, as tankora-sim.exe runs it: scenarios against the real
-// Tankora.asi beside the program, `settings` with the plug-in's code linked in here.
+// Tankora.asi beside the program, `settings` and `soak` with the plug-in's code linked
+// in here.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // winbase.h defines Yield() away; ScriptContext has a member of that name.
@@ -30,11 +31,14 @@ std::filesystem::path ProgramFolder() {
 
 }  // namespace
 
+// The settings checker and the soak read the plug-in's own records (its settings, its
+// fuel state), so they run the plug-in's code linked in here, as on Linux; a scenario
+// runs the real Tankora.asi.
 extern "C" int TankoraSimMain(int argc, char** argv, const LauncherServices* services) {
-  bool settingsCheck = false;
+  bool linkedCopy = false;
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "settings") == 0) settingsCheck = true;
-  sim::RunTankoraLibrary(!settingsCheck);
+    if (std::strcmp(argv[i], "settings") == 0 || std::strcmp(argv[i], "soak") == 0) linkedCopy = true;
+  sim::RunTankoraLibrary(!linkedCopy);
   sim::UseTankoraLibrary(ProgramFolder() / "Tankora.asi", services);
   return sim::RunCli(argc, argv);
 }

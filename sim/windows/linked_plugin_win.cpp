@@ -1,6 +1,6 @@
 // Which plug-in the Windows host runs. Scenarios run the real Tankora.asi (loaded by
-// plugin_library_win.cpp); the settings checker runs the plug-in's code linked into
-// this library, which, as on Linux, takes the tick count, the main module and its own
+// plugin_library_win.cpp); the settings checker and the soak run the plug-in's code
+// linked into this library, which, as on Linux, takes the tick count, the main module and its own
 // file name from the host, and reads and writes its file through the real
 // private-profile calls.
 #include <string>

@@ -6,6 +6,7 @@
 #include "config/settings_file.h"
 #include "core/session_record.h"
 #include "core/version.h"
+#include "fuel/tank.h"
 #include "game/vehicle_memory.h"
 #include "platform/platform.h"
 #include "stations/station_table.h"
@@ -192,6 +193,10 @@ void WriteLoadLog() {
                                             : std::string("Entity pool: not found"));
   for (size_t i = 0; i < VehicleFieldCount; ++i) text += Line(FieldLine(i));
   text += Line(SafeModeLine());
+  const std::string missing = MissingDecoratorNames();
+  text += Line(missing.empty() ? std::string("Decorators: registered")
+                               : "Decorators: not registered: " + missing +
+                                     (HasTankDecorators() ? " (the fuel level is not shared)" : " (no fuel tanks)"));
   const std::string settings = SettingsFilePath();
   text += Line("Settings file: " + PathText(settings));
   text += Line(FileReadable(settings.c_str()) ? "Settings file read: yes"
@@ -227,6 +232,7 @@ void LogFailedSave(const std::string& what) {
     Append(Line("Further failed saves are not logged"));
     return;
   }
-  // The settings file's path is in the log's head.
-  Append(Line("Failed save: " + what));
+  // The settings file's path is in the log's head; the reason is the system's answer
+  // to the last write that failed.
+  Append(Line("Failed save: " + what + " (" + ProfileWriteFailure() + ")"));
 }

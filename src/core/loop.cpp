@@ -6,6 +6,7 @@
 #include "fuel/fuel_tick.h"
 #include "fuel/low_fuel.h"
 #include "game/vehicle_memory.h"
+#include "fuel/tank.h"
 #include "core/keyboard.h"
 #include "core/log.h"
 #include "core/session_record.h"
@@ -105,6 +106,7 @@ void ScriptMain() {
   // The file is read once; switching the plug-in on later reads it again.
   LoadAll();
   StartSessionRecord();
+  CheckDecorators();
   WriteLoadLog();
   ApplyActive(Config.isActive == 1);
   MenuKeyWatch watch;

@@ -25,6 +25,9 @@ struct FuelState {
   int32_t stationNoteHandle = 0;
   int32_t settingsNoteHandle = 0;  // the failed-save message
   int32_t gameNoteHandle = 0;      // the unrecognised-game notice
+  int32_t decoratorNoteHandle = 0;  // the notice of decorators the game lacks
+  // One bit per decorator of the tank the game had not registered at load (tank.h).
+  uint8_t missingDecorators = 0;
   bool isGameChecked = false;      // the notice was given in this load
   bool lowFuelLatch = false;
   // The low-fuel sound may repeat once more than signalDelayMs have passed since

@@ -58,6 +58,7 @@ void Burn(TickTank& tank, float fraction) {
 }
 
 void PublishFraction(float fraction) {
+  if (!HasSharedDecorator()) return;
   if (Config.isDataShared != 0) {
     DecorSetFloat(Fuel.vehicle, SharedFractionDecorator, fraction);
   } else {
@@ -66,29 +67,33 @@ void PublishFraction(float fraction) {
 }
 
 // In a vehicle with a tank: the tank is read once, and its fraction written once, for
-// the burn and the refuelling step together.
+// the burn and the refuelling step together. The tank burns whoever drives; station
+// refuelling, its help and its charge are the driver's. The vehicle the player uses may
+// be one he rides in as a passenger (a taxi), so the seat is asked at a station.
 void TankTick(TankState state) {
   TickTank tank = OpenTickTank(Fuel.vehicle, state);
   const float fraction = TickTankFraction(tank);
   Fuel.fuelFraction = fraction;
   PublishFraction(fraction);
   if (fraction > 0.0f && IsVehicleEngineRunning(Fuel.vehicle)) Burn(tank, fraction);
-  if (FindStationNear(StationRadius) >= 0) {
+  if (FindStationNear(StationRadius) >= 0 && IsDriving(Fuel.playerPed, Fuel.vehicle)) {
     StationRefuel(tank);
   } else {
     Fuel.refuelHelpVisible = false;
-    if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
+    RemoveNotificationIn(Fuel.refuelNoteHandle);
+    Refuel.fullNote = {};
   }
   CloseTickTank(tank);
 }
 
-// On foot, or in a vehicle without a tank. The handles keep their values.
+// On foot, or in a vehicle without a tank. The notes are taken off once: their slots
+// are emptied, so later ticks ask the game for nothing.
 void NoTankTick() {
   Fuel.refuelLatch = false;
   Fuel.refuelHelpVisible = false;
   Fuel.fuelFraction = -1.0f;
-  if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
-  if (Fuel.fuelNoteHandle != 0) RemoveNotification(Fuel.fuelNoteHandle);
+  RemoveNotificationIn(Fuel.refuelNoteHandle);
+  RemoveNotificationIn(Fuel.fuelNoteHandle);
   if (Fuel.jerryCanHelpVisible && IsInputPressed(JerryCanControl)) JerryCanRefuel();
 }
 

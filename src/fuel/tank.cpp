@@ -2,11 +2,28 @@
 // with the game's own fuel level kept in step.
 #include "fuel/tank.h"
 
+#include <array>
+
 #include "config/settings.h"
 #include "core/loop.h"
 #include "game/vehicle_memory.h"
+#include "ui/hud.h"
 
 namespace {
+
+// DECOR_IS_REGISTERED_AS_TYPE's types (citizenfx/natives DECORATOR/DecorIsRegisteredAsType.md).
+constexpr int32_t DecorFloat = 1;
+constexpr int32_t DecorInt = 3;
+struct DecoratorUse {
+  const char* name;
+  int32_t type;
+};
+constexpr std::array<DecoratorUse, 4> Decorators = {{{StateDecorator, DecorInt},
+                                                     {CapacityDecorator, DecorFloat},
+                                                     {FractionDecorator, DecorFloat},
+                                                     {SharedFractionDecorator, DecorFloat}}};
+constexpr uint8_t TankDecoratorBits = 0x7;  // the first three
+constexpr uint8_t SharedDecoratorBit = 0x8;
 
 // Vehicle classes without a fuel system.
 bool HasNoFuelSystem(int32_t vehicleClass) {
@@ -14,6 +31,30 @@ bool HasNoFuelSystem(int32_t vehicleClass) {
 }
 
 }  // namespace
+
+void CheckDecorators() {
+  Fuel.missingDecorators = 0;
+  for (size_t i = 0; i < Decorators.size(); ++i)
+    if (!DecorIsRegisteredAsType(Decorators[i].name, Decorators[i].type))
+      Fuel.missingDecorators = static_cast<uint8_t>(Fuel.missingDecorators | (1u << i));
+  if (Fuel.missingDecorators == 0) return;
+  const std::string notice = "Tankora: the game has no decorator " + MissingDecoratorNames() +
+                             (HasTankDecorators() ? "; the fuel level is not shared." : "; no fuel tanks.");
+  ReplaceNotification(Fuel.decoratorNoteHandle, notice.c_str());
+}
+
+bool HasTankDecorators() { return (Fuel.missingDecorators & TankDecoratorBits) == 0; }
+bool HasSharedDecorator() { return (Fuel.missingDecorators & SharedDecoratorBit) == 0; }
+
+std::string MissingDecoratorNames() {
+  std::string names;
+  for (size_t i = 0; i < Decorators.size(); ++i) {
+    if ((Fuel.missingDecorators & (1u << i)) == 0) continue;
+    if (!names.empty()) names += ", ";
+    names += Decorators[i].name;
+  }
+  return names;
+}
 
 void SetTankState(GameHandle vehicle, TankState state) {
   DecorSetInt(vehicle, StateDecorator, static_cast<int32_t>(state));
@@ -46,7 +87,10 @@ void InitTank(GameHandle vehicle) {
   WriteFuelFraction(vehicle, remainder * 0.5f * 0.01f + 0.5f);
 }
 
+// Without its decorators no tank is set up: each tick would set it up again, and write
+// what the game reads of an unregistered capacity (0) into the vehicle's fuel level.
 TankState EnsureTankState(GameHandle vehicle) {
+  if (!HasTankDecorators()) return TankState::None;
   if (!DecorExistOn(vehicle, StateDecorator)) InitTank(vehicle);
   return GetTankState(vehicle);
 }

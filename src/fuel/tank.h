@@ -1,6 +1,8 @@
 // The tank each vehicle carries in three decorators: state, capacity and fraction.
 #pragma once
 
+#include <string>
+
 #include "fuel/fuel_state.h"
 #include "game/game_ops.h"
 
@@ -9,6 +11,17 @@ inline constexpr const char* CapacityDecorator = "CC_fInfluenceShouting";     //
 inline constexpr const char* FractionDecorator = "CC_fInfluenceDirectThreat";  // float, 0..1
 // A copy of the current vehicle's fraction for other plug-ins, while sharing is on.
 inline constexpr const char* SharedFractionDecorator = "CokeInPossession";
+
+// Asks the game once a load, on the script, whether it has registered each of the four
+// decorators with its type (the game's start-up script does; another build or a script
+// mod that replaces it may not). Without one of the three of the tank no vehicle gets a
+// tank, so nothing is written to a game's fuel level; without the shared one the
+// fraction is not published. A lack is told once in a notice.
+void CheckDecorators();
+bool HasTankDecorators();
+bool HasSharedDecorator();
+// The names the game lacked at the check, comma-separated; empty when it has all.
+std::string MissingDecoratorNames();
 
 void SetTankState(GameHandle vehicle, TankState state);
 TankState GetTankState(GameHandle vehicle);

@@ -111,6 +111,11 @@ void SetVehicleUndriveable(GameHandle vehicle, bool undriveable) {
 GameHandle GetClosestVehicle(float x, float y, float z, float radius, uint32_t model, int32_t flags) {
   return IntResult(Call<RecordResult::Int>(0xF73EB622C4F1689B, x, y, z, radius, model, flags));
 }
+// GET_PED_IN_VEHICLE_SEAT (citizenfx/natives VEHICLE/GetPedInVehicleSeat.md): the ped in
+// the seat, 0 for none; the third argument is the one NativeDB added, pushed as false.
+GameHandle GetPedInVehicleSeat(GameHandle vehicle, int32_t seat, bool p2) {
+  return IntResult(Call(0xBB40DD2270B65366, vehicle, seat, p2));
+}
 bool DecorExistOn(GameHandle entity, const char* name) {
   return IntResult(Call<RecordResult::Int>(0x05661B80A8C9165F, entity, name)) == 1;
 }
@@ -123,6 +128,10 @@ void DecorSetFloat(GameHandle entity, const char* name, float value) {
   Call(0x211AB1DD8D0F363A, entity, name, value);
 }
 void DecorRemove(GameHandle entity, const char* name) { Call(0x00EE9F297C738720, entity, name); }
+// DECOR_IS_REGISTERED_AS_TYPE (citizenfx/natives DECORATOR/DecorIsRegisteredAsType.md).
+bool DecorIsRegisteredAsType(const char* name, int32_t type) {
+  return BoolResult(Call(0x4F14F9F870D6FBC8, name, type));
+}
 bool GetCurrentPedWeapon(GameHandle ped, uint32_t* weaponHash, bool p2) {
   return BoolResult(Call<RecordResult::Int>(0x3A87E44BB9A01D54, ped, weaponHash, p2));
 }
@@ -210,6 +219,9 @@ void WaitForGame(uint32_t ms) {
 
 // Fixed forms.
 bool IsInputPressed(int32_t control) { return IsControlPressed(ControlGroup, control); }
+bool IsDriving(GameHandle ped, GameHandle vehicle) {
+  return ped != 0 && GetPedInVehicleSeat(vehicle, DriverSeat, false) == ped;
+}
 GameVector GetEntityPosition(GameHandle entity) { return GetEntityCoords(entity, false); }
 int32_t GetJerryCanAmmo(GameHandle ped) { return GetAmmoInPedWeapon(ped, JerryCanWeaponHash); }
 void SetJerryCanAmmo(GameHandle ped, int32_t count) { SetPedAmmo(ped, JerryCanWeaponHash, count); }

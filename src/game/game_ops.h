@@ -28,6 +28,7 @@ int32_t GetVehicleClass(GameHandle vehicle);
 bool IsVehicleEngineRunning(GameHandle vehicle);
 void SetVehicleUndriveable(GameHandle vehicle, bool undriveable);
 GameHandle GetClosestVehicle(float x, float y, float z, float radius, uint32_t model, int32_t flags);
+GameHandle GetPedInVehicleSeat(GameHandle vehicle, int32_t seat, bool p2);
 // True only when the game answers exactly 1.
 bool DecorExistOn(GameHandle entity, const char* name);
 int32_t DecorGetInt(GameHandle entity, const char* name);
@@ -35,6 +36,7 @@ void DecorSetInt(GameHandle entity, const char* name, int32_t value);
 float DecorGetFloat(GameHandle entity, const char* name);
 void DecorSetFloat(GameHandle entity, const char* name, float value);
 void DecorRemove(GameHandle entity, const char* name);
+bool DecorIsRegisteredAsType(const char* name, int32_t type);
 bool GetCurrentPedWeapon(GameHandle ped, uint32_t* weaponHash, bool p2);
 int32_t GetAmmoInPedWeapon(GameHandle ped, uint32_t weaponHash);
 void SetPedAmmo(GameHandle ped, uint32_t weaponHash, int32_t count);
@@ -89,7 +91,11 @@ void WaitForGame(uint32_t ms);
 inline constexpr int32_t ControlGroup = 2;
 inline constexpr uint32_t JerryCanWeaponHash = 0x34A67B97u;
 
+inline constexpr int32_t DriverSeat = -1;
+
 bool IsInputPressed(int32_t control);
+// The player ped sits in the vehicle's driver's seat.
+bool IsDriving(GameHandle ped, GameHandle vehicle);
 GameVector GetEntityPosition(GameHandle entity);
 int32_t GetJerryCanAmmo(GameHandle ped);
 void SetJerryCanAmmo(GameHandle ped, int32_t count);

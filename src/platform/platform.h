@@ -53,3 +53,6 @@ bool ProfileWriteString(const char* path, const char* section, const char* key, 
 // reads the whole file again. Empty for a missing file or section.
 struct ProfileSection;
 ProfileSection ProfileReadSection(const char* path, const char* section);
+// Why the last ProfileWriteString that returned false failed, in words a player can
+// act on ("the file is read-only: ...").
+std::string ProfileWriteFailure();

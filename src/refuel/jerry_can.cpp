@@ -175,7 +175,7 @@ void JerryCanRefuel() {
   pour.content = GetJerryCanAmmo(Fuel.playerPed);
   ReplaceNotification(Fuel.refuelNoteHandle, Config.noteRefuel.c_str());
   PourWhileHeld(pour);
-  if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
+  RemoveNotificationIn(Fuel.refuelNoteHandle);
   if (pour.fraction > 1.0f && !pour.vehicleGone) {
     pour.fraction = 1.0f;
     PostNotification(Fuel.refuelNoteHandle, Config.noteFull.c_str());

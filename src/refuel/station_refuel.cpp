@@ -8,6 +8,7 @@
 #include "core/loop.h"
 #include "core/numbers.h"
 #include "fuel/fuel_state.h"
+#include "fuel/low_fuel.h"
 #include "fuel/tank.h"
 #include "game/game_ops.h"
 #include "ui/hud.h"
@@ -22,10 +23,6 @@ constexpr float LitresPerSecond = 6.0f;
 constexpr int32_t RefuelControl = 76;  // the handbrake
 enum RefuelTrigger : int32_t { Auto = 0, Once = 1, Hold = 2 };
 
-void RemoveRefuelNote() {
-  if (Fuel.refuelNoteHandle != 0) RemoveNotification(Fuel.refuelNoteHandle);
-}
-
 // The litres that went in: all of the step's unless the top cut them, never below zero
 // (a tank read above full takes nothing, and pays nothing back).
 float LitresAdded(float fraction, float litres, float capacity) {
@@ -35,11 +32,15 @@ float LitresAdded(float fraction, float litres, float capacity) {
 }
 
 // The playing character's own amount: what another character left owed waits for
-// that character's next refuelling.
+// that character's next refuelling. The character is read here, at the charge: the slow
+// tick's reading may be up to 600 ms old, from before a switch to another character.
+// The cash stat is read and written only when a whole dollar or more is owed.
 void Charge(float litres) {
+  UpdateCharacterIndex();
   float& owed = Refuel.unpaidCost[static_cast<size_t>(Fuel.characterIndex)];
   owed += E12Scale(Config.gasPrice) * litres;
   const int32_t whole = SaturatingTruncate(owed);
+  if (whole == 0) return;
   const int64_t charged = -AddCash(-whole);
   owed -= static_cast<float>(charged);
 }
@@ -62,7 +63,7 @@ void StationRefuel(TickTank& tank) {
   if (Config.realisticRefuel == 1 && !(GetEntitySpeed(Fuel.vehicle) <= StandstillSpeed)) {
     Fuel.refuelHelpVisible = false;
     Fuel.refuelLatch = false;
-    RemoveRefuelNote();
+    RemoveNotificationIn(Fuel.refuelNoteHandle);
     return;
   }
   switch (Config.refuelOnInput) {
@@ -86,7 +87,7 @@ void StationRefuel(TickTank& tank) {
       if (isHeld) {
         RefuelStep(tank);
       } else {
-        RemoveRefuelNote();
+        RemoveNotificationIn(Fuel.refuelNoteHandle);
       }
       break;
     }
@@ -95,19 +96,20 @@ void StationRefuel(TickTank& tank) {
   }
 }
 
-// The "full" note replaces the one in its slot: a step runs every fuel tick at a full
-// tank, and posting would fill the feed. Only a tank other than a standard one is ever
-// stopped (by the slow tick, when it is empty), so only such a tank is let go.
+// A step runs every fuel tick, at a full tank too: its note is posted once and kept, not
+// posted again each tick (each post slides into the feed anew). Only a tank other than
+// a standard one is ever stopped (by the slow tick, when it is empty), so only such a
+// tank is let go.
 void RefuelStep(TickTank& tank) {
   const float fraction = TickTankFraction(tank);
   const float capacity = tank.capacity;
   if (tank.state != TankState::Standard) SetVehicleUndriveable(Fuel.vehicle, false);
   float litres = 0.0f;
   if (Config.realisticRefuel == 0 || fraction > FullFraction) {
-    ReplaceNotification(Fuel.fuelNoteHandle, Config.noteFull.c_str());
+    KeepNotification(Fuel.fuelNoteHandle, Refuel.fullNote, Config.noteFull.c_str());
     litres = (1.0f - fraction) * capacity;
   } else {
-    ReplaceNotification(Fuel.refuelNoteHandle, Config.noteRefuel.c_str());
+    KeepNotification(Fuel.refuelNoteHandle, Refuel.progressNote, Config.noteRefuel.c_str());
     litres = static_cast<float>(Loop.elapsedMs) * 0.001f * LitresPerSecond;
   }
   float next = fraction + litres / capacity;

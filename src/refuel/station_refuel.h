@@ -7,6 +7,7 @@
 
 #include "fuel/tank.h"
 #include "game/game_ops.h"
+#include "ui/hud.h"
 
 inline constexpr int32_t CharacterCount = 3;
 
@@ -23,6 +24,11 @@ struct RefuelState {
   // tank dry: a pump is filling it.
   GameHandle stepVehicle = 0;
   uint32_t stepTick = 0;
+  // The progress and "full" notes, posted once and kept while refuelling asks for them
+  // every tick. The "full" note is forgotten (not removed) away from a station, so the
+  // next station tells it again.
+  KeptNote progressNote;
+  KeptNote fullNote;
 };
 // Written by RefuelStep; reset by the load-time set-up.
 extern RefuelState Refuel;

@@ -22,6 +22,12 @@ constexpr size_t MostComponents = 10;
 constexpr int32_t BackgroundAlpha = 120;
 constexpr int32_t FillAlpha = 255;
 constexpr float FillHeightShare = 0.6f;
+// A help text is posted every frame while it is offered, and must go with the offer: a
+// duration of -1 keeps it on screen for the game's standard time (about 3 to 7.5 s)
+// after the last post, so it is posted for 1 ms, as the .NET script host's
+// ShowHelpTextThisFrame does (END_TEXT_COMMAND_DISPLAY_HELP, citizenfx/natives
+// HUD/EndTextCommandDisplayHelp.md; scripthookvdotnet issue 1023).
+constexpr int32_t HelpThisFrameMs = 1;
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -103,6 +109,19 @@ void ReplaceNotification(int32_t& slot, const char* text) {
   PostNotification(slot, text);
 }
 
+void RemoveNotificationIn(int32_t& slot) {
+  if (slot == 0) return;
+  RemoveNotification(slot);
+  slot = 0;
+}
+
+void KeepNotification(int32_t& slot, KeptNote& kept, const char* text) {
+  if (slot != 0 && slot == kept.handle && kept.text == text) return;
+  ReplaceNotification(slot, text);
+  kept.handle = slot;
+  kept.text = text;
+}
+
 void ShowSubtitle(const char* text, int32_t durationMs) {
   TextPieces pieces;
   SplitText(text, pieces);
@@ -116,5 +135,5 @@ void ShowHelpText(const char* text, bool beep) {
   SplitText(text, pieces);
   BeginHelpText(EntryFor(pieces));
   AddTextPieces(pieces);
-  EndHelpText(0, false, beep, -1);
+  EndHelpText(0, false, beep, HelpThisFrameMs);
 }

@@ -145,11 +145,29 @@ TEST_F(ModdersKit, RunsAScenarioFromItsOwnFolder) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("sultan: tank set up"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("notification 1: \"You ran out of fuel.\""), std::string::npos) << run.output;
-  // This build draws no pictures and says so.
+  // This build draws no pictures and says so: in --help, refusing --chart, at each
+  // picture step and at the end.
   const CommandResult chart = Wine(kit_, "tankora-sim.exe --chart chart.png");
   EXPECT_EQ(chart.exitCode, 2) << chart.output;
   EXPECT_NE(chart.output.find("--chart: this build of tankora-sim draws no pictures"), std::string::npos)
       << chart.output;
+  const CommandResult help = Wine(kit_, "tankora-sim.exe --help");
+  EXPECT_NE(help.output.find("(this build of tankora-sim draws no pictures; the Linux build does"), std::string::npos)
+      << help.output;
+  const CommandResult builtIn = Wine(kit_, "tankora-sim.exe");
+  EXPECT_EQ(builtIn.exitCode, 0) << builtIn.output;
+  EXPECT_NE(builtIn.output.find("> screenshot \"menu\": not drawn (this build of tankora-sim draws no pictures"),
+            std::string::npos) << builtIn.output;
+  EXPECT_NE(builtIn.output.find("pictures: 11 picture steps, none drawn (this build"), std::string::npos) << builtIn.output;
+  // A Linux path is a path, not a Windows-style option; one that names nothing says how
+  // to name a Linux path.
+  const CommandResult linuxPath = Wine(kit_, "tankora-sim.exe " + ShellQuote((kit_ / "scenarios" / "drive_to_empty.json").string()));
+  EXPECT_EQ(linuxPath.exitCode, 0) << linuxPath.output;
+  const CommandResult missing = Wine(fs::path("/"), ShellQuote(WindowsPath(kit_ / "tankora-sim.exe")) + " /no/such/file.json");
+  EXPECT_EQ(missing.exitCode, 2) << missing.output;
+  EXPECT_NE(missing.output.find("/no/such/file.json does not exist (on Windows a path starting with / is on the current "
+                                "drive; under Wine, name a Linux path with the drive Z:, as Z:/no/such/file.json"),
+            std::string::npos) << missing.output;
 }
 
 // Files dropped onto check-settings.cmd, started as Explorer starts it: the path quoted

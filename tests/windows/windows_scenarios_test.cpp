@@ -7,6 +7,8 @@
 // - the "plug-in folder:" and "plug-in log:" lines of the timeline, a Linux temporary
 //   folder against a Windows one, and in Tankora.log the settings file's path and where
 //   the entity pool's instruction lies in the game program (another program);
+// - why a picture step drew nothing: the Linux host draws none without --screenshots,
+//   the Windows host none at all;
 // - the settings file's text (in snapshots and at the end). Wine's private-profile
 //   calls rewrite the whole file on a write (CR LF line ends, no blanks around "=" or
 //   inside "[ ]", comment lines moved), where our Linux implementation changes only the
@@ -135,6 +137,8 @@ HostRun RunHost(const std::string& program, const std::string& scenario, const f
       line = FolderLine + std::string("(the plug-in folder)");
     }
     if (line.starts_with(LogLine)) line = LogLine + std::string("(the plug-in folder)/Tankora.log");
+    static const std::regex notDrawn(R"(^(\[[^\]]*\] > (screenshot|map|chart) "[^"]*": not drawn|pictures: .*, none drawn) \(.*\)$)");
+    line = std::regex_replace(line, notDrawn, "$1 (the host's reason)");
   }
   run.timeline = std::move(timeline);
   run.errors = ProgramErrors(ReadFile(out / "errors.txt").value_or(""));
@@ -325,6 +329,25 @@ INSTANTIATE_TEST_SUITE_P(SettingsFiles, WindowsSettingsCheck, testing::ValuesIn(
                            if (info.param == DefaultSettingsFile) return std::string("default_file");
                            return info.param.empty() ? std::string("no_file") : TestName(info);
                          });
+
+// The soak on both hosts: the same random play from a seed, with the same invariants
+// over the plug-in's records, gives the same report. Seed 7 once broke at its first
+// frame under Wine, seed 1 on a host fault.
+TEST(WindowsSoak, PlaysAsOnLinux) {
+  const fs::path work = WorkDir("soak");
+  for (const char* args : {"soak --seed 7 --hours 0.01", "soak --seed 1 --hours 0.3"}) {
+    SCOPED_TRACE(args);
+    const CommandResult linuxRun = RunCommand(ShellQuote(TANKORA_LINUX_SIM) + " " + args + " 2>&1");
+    const CommandResult windowsRun =
+        RunCommand("cd " + ShellQuote(work.string()) + " && " + WineCommand() +
+                   ShellQuote(std::string(TANKORA_WINDOWS_BUILD_DIR) + "/tankora-sim.exe") + " " + args + " 2>&1");
+    EXPECT_EQ(linuxRun.exitCode, 0) << linuxRun.output;
+    EXPECT_EQ(windowsRun.exitCode, 0) << windowsRun.output;
+    const auto exact = [](const std::string& a, const std::string& b) { return a == b; };
+    const LineDiff report = DiffLines(SplitLines(linuxRun.output), ProgramErrors(windowsRun.output), exact);
+    EXPECT_EQ(report.differing, 0u) << "the soaks' reports differ:\n" << report.report;
+  }
+}
 
 }  // namespace
 

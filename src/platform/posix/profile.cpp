@@ -18,10 +18,37 @@
 
 #include "platform/platform.h"
 #include "platform/profile_text.h"
+#include "platform/write_failure.h"
 
 namespace {
 
 enum class FileRead { Read, Missing, Failed };
+
+bool Failed(WriteFailure failure, int code) { return RecordWriteFailure(failure, code); }
+
+// errno, as the failed call left it, by what a player can do about it.
+bool FailedWithErrno() {
+  const int code = errno;
+  switch (code) {
+    case EACCES:
+    case EPERM: return Failed(WriteFailure::AccessDenied, code);
+    case EROFS: return Failed(WriteFailure::WriteProtected, code);
+    case ENOSPC:
+    case EDQUOT: return Failed(WriteFailure::DiskFull, code);
+    case ENOENT:
+    case ENOTDIR: return Failed(WriteFailure::PathNotFound, code);
+    case EBUSY:
+    case ETXTBSY: return Failed(WriteFailure::InUse, code);
+    default: return Failed(WriteFailure::Other, code);
+  }
+}
+
+// Removes a file left by a failed write, keeping the failure's errno.
+void RemoveKeepingErrno(const char* path) {
+  const int code = errno;
+  unlink(path);
+  errno = code;
+}
 
 FileRead ReadWholeFile(const char* path, std::string& text) {
   text.clear();
@@ -74,7 +101,7 @@ bool ReplaceFile(const char* path, bool exists, const std::string& text) {
     if (fd < 0) return false;
     const bool isWritten = WriteAll(fd, text);
     if (close(fd) != 0 || !isWritten) {
-      unlink(path);
+      RemoveKeepingErrno(path);
       return false;
     }
     return true;
@@ -91,7 +118,7 @@ bool ReplaceFile(const char* path, bool exists, const std::string& text) {
   bool isWritten = fchmod(fd, info.st_mode & 07777) == 0 && WriteAll(fd, text);
   if (close(fd) != 0) isWritten = false;
   if (isWritten && rename(temporary.c_str(), resolved.c_str()) == 0) return true;
-  unlink(temporary.c_str());
+  RemoveKeepingErrno(temporary.c_str());
   return false;
 }
 
@@ -208,16 +235,18 @@ ProfileSection ProfileReadSection(const char* path, const char* section) {
 // A file that exists but cannot be read is never overwritten: its keys would be lost.
 // A read-only file is refused even when the value would not change, as on Windows.
 bool ProfileWriteString(const char* path, const char* section, const char* key, const char* value) {
-  if (path == nullptr || section == nullptr || key == nullptr || value == nullptr) return false;
-  if (!IsProfileEntryWritable(section, key, value)) return false;
+  if (path == nullptr || section == nullptr || key == nullptr || value == nullptr) return Failed(WriteFailure::BadEntry, 0);
+  if (!IsProfileEntryWritable(section, key, value)) return Failed(WriteFailure::BadEntry, 0);
   std::string bytes;
   const FileRead state = ReadWholeFile(path, bytes);
-  if (state == FileRead::Failed || (state == FileRead::Read && IsReadOnly(path))) return false;
+  if (state == FileRead::Failed) return FailedWithErrno();
+  if (state == FileRead::Read && IsReadOnly(path)) return Failed(WriteFailure::ReadOnly, EACCES);
   const ProfileContent content = AsContent(bytes);
   const std::string updated =
       ProfileSetValue(content.text, FileText(content, section), FileText(content, key), FileText(content, value));
   const std::string updatedBytes =
       content.encoding == ProfileEncoding::Ansi ? updated : ProfileEncodeUtf16(updated, content.encoding);
   if (state == FileRead::Read && updatedBytes == bytes) return true;
-  return ReplaceFile(path, state == FileRead::Read, updatedBytes);
+  return ReplaceFile(path, state == FileRead::Read, updatedBytes) || FailedWithErrno();
 }
+

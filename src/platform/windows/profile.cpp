@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/profile_text.h"
+#include "platform/write_failure.h"
 
 namespace {
 // A text value is read into 64 bytes: at most 63 of it and the terminating zero.
@@ -61,6 +62,23 @@ std::wstring SectionList(const char* path, const char* section) {
   }
 }
 
+bool Failed(WriteFailure failure, DWORD code) { return RecordWriteFailure(failure, code); }
+
+// System error codes (winerror.h) by what a player can do about them.
+WriteFailure FailureOfError(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED: return WriteFailure::AccessDenied;
+    case ERROR_WRITE_PROTECT: return WriteFailure::WriteProtected;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return WriteFailure::DiskFull;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME: return WriteFailure::PathNotFound;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return WriteFailure::InUse;
+    default: return WriteFailure::Other;
+  }
+}
 }  // namespace
 
 int32_t ProfileReadInt(const char* path, const char* section, const char* key, int32_t fallback) {
@@ -77,10 +95,14 @@ std::string ProfileReadString(const char* path, const char* section, const char*
 // read-only file is refused here too: Windows' own call refuses it, and Wine's (as
 // Proton players run the game) can write it anyway.
 bool ProfileWriteString(const char* path, const char* section, const char* key, const char* value) {
-  if (!IsProfileEntryWritable(section, key, value)) return false;
+  if (!IsProfileEntryWritable(section, key, value)) return Failed(WriteFailure::BadEntry, 0);
   const DWORD attributes = GetFileAttributesA(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
-  return WritePrivateProfileStringA(section, key, value, path) != 0;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return Failed(WriteFailure::ReadOnly, ERROR_ACCESS_DENIED);
+  SetLastError(ERROR_SUCCESS);
+  if (WritePrivateProfileStringA(section, key, value, path) != 0) return true;
+  const DWORD error = GetLastError();
+  return Failed(FailureOfError(error), error);
 }
 
 // The wide call, so that the integers are read from the file's own characters as
