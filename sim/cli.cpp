@@ -21,6 +21,7 @@
 #include "game_controls.h"
 #include "game_reference.h"
 #include "pictures.h"
+#include "replay_scenario.h"
 #include "settings_check.h"
 #include "sim.h"
 #include "soak.h"
@@ -70,6 +71,63 @@ int CheckDroppedFiles(const std::string& script, const SettingsCheckOptions& che
     std::cout << std::endl;
   }
   return status;
+}
+
+struct ReplayCommand {
+  std::string recordPath;
+  std::string scenarioOut;
+  std::string tracePath;
+  bool quiet = false;
+};
+
+// Exit status 0 when the plug-in asked what the record holds to its end, 1 at the
+// first divergence, 2 for a record that is refused.
+int RunReplayCommand(const ReplayCommand& command) {
+  SessionRecordFile record;
+  Scenario scenario;
+  try {
+    record = LoadSessionRecord(command.recordPath);
+    scenario = ReplayScenario(record, command.recordPath);
+  } catch (const RecordError& e) {
+    std::cerr << "tankora-sim: cannot replay " << command.recordPath << ": " << e.what() << "\n";
+    return 2;
+  }
+  std::cout << "record: " << command.recordPath << " - Tankora " << record.pluginVersion << ", game folder \""
+            << record.folderName << "\", " << record.Frames() << " frames, written because "
+            << RecordReasonText(record.reason) << (record.isFull ? " (full: the record stopped there)" : "") << "\n";
+  if (!command.scenarioOut.empty()) {
+    try {
+      WriteScenarioFromRecord(record, command.scenarioOut);
+      std::cout << "scenario: written to " << command.scenarioOut << "\n";
+      // A session the model cannot hold (a vehicle class it does not know) is told now.
+      LoadScenarioFile(command.scenarioOut);
+    } catch (const ScenarioError& e) {
+      std::cerr << "tankora-sim: --scenario: the model cannot play the scenario written: " << e.what() << "\n";
+      return 2;
+    } catch (const std::exception& e) {
+      std::cerr << "tankora-sim: --scenario: " << e.what() << "\n";
+      return 2;
+    }
+  }
+  try {
+    SimOptions options;
+    options.timelineOut = command.quiet ? nullptr : &std::cout;
+    options.traceFile = command.tracePath;
+    options.keepTrace = false;
+    options.replay = &record;
+    Sim sim(scenario, options);
+    sim.Run();
+    sim.Unload();
+    if (sim.Error()) {
+      std::cerr << "tankora-sim: " << *sim.Error() << "\n";
+      return 1;
+    }
+    std::cout << "replay: no divergence in " << sim.Frame() << " frames\n";
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "tankora-sim: error: " << e.what() << "\n";
+    return 1;
+  }
 }
 
 }  // namespace
@@ -140,6 +198,17 @@ int RunCli(int argc, char** argv) {
       ->each([&](const std::string&) { isRandomSeed = false; });
   soakCommand->add_option("--hours", soak.hours, "simulated hours, default 1")->check(CLI::Range(0.0, 10000.0));
 
+  ReplayCommand replay;
+  CLI::App* replayCommand = app.add_subcommand(
+      "replay", "run the plug-in against a session record (TankoraRecord-NNN.tkr) a player sent: the first call\n"
+                "where it asks something other than the record is told with both sides; else the session's timeline");
+  replayCommand->add_option("FILE", replay.recordPath, "the session record")->required()->type_name("FILE");
+  replayCommand->add_option("--scenario", replay.scenarioOut,
+                            "also write a scenario that plays the same session in the model game to OUT")
+      ->type_name("OUT");
+  replayCommand->add_option("--trace", replay.tracePath, "write the trace to FILE (JSON lines)")->type_name("FILE");
+  replayCommand->add_flag("-q,--quiet", replay.quiet, "do not print the timeline");
+
   app.footer(std::string("\n") + ScenarioHelpText() + ControlsHelpText() + ReferenceHelpText() +
              "\nTrace (--trace FILE): one JSON object per line for every game operation the plug-in calls:\n"
              "  {\"t\": tick count, \"f\": frame, \"op\": name, \"args\": [decoded], \"ret\": result}\n"
@@ -162,6 +231,7 @@ int RunCli(int argc, char** argv) {
   if (settings->parsed() && !droppedOn.empty()) return CheckDroppedFiles(droppedOn, check);
   if (settings->parsed()) return RunSettingsCheck(check, std::cout, std::cerr);
   if (soakCommand->parsed()) return RunSoakCommand(soak, isRandomSeed);
+  if (replayCommand->parsed()) return RunReplayCommand(replay);
 
   for (const auto& [option, value] : {std::pair{"--screenshots", &picturesDir}, std::pair{"--chart", &chartPath}}) {
     if (!value->empty() && !PicturesAvailable()) {

@@ -51,6 +51,9 @@ constexpr std::array<KeyNote, IntSettingRows.size()> IntNotes = {{
                     "runs."},
     {"repairAndRefuel", "1: when the game fills a vehicle's own fuel level (a repair shop, or another mod's "
                         "vehicle fix), the tank is filled too. 0: the tank keeps its level."},
+    {"recordSession", "1: Tankora keeps a record of what the game answered while you play (about 20 minutes of "
+                      "driving from the start), for a problem report: Ctrl+Shift+R writes it beside Tankora.asi as "
+                      "TankoraRecord-001.tkr (then 002, ...). 0: no record. Read only: the menu never writes it."},
     {"isBarDisplayed", "1: the fuel bar is shown at the bottom left of the screen."},
     {"isDataShared", "1: the fuel level of your vehicle (0.0 to 1.0) is published for other mods in the "
                      "float decorator \"CokeInPossession\"."},

@@ -133,12 +133,13 @@ const char* FieldSequenceName(FieldSequence sequence) {
 
 EntityPool::EntityPool(int32_t gameVersion, const GameCode& code)
     : offsets_(OffsetsForBuild(gameVersion)),
+      slots_(code.poolSlots),
       gameVersion_(gameVersion),
       image_(new uint8_t[ImageSize]),
       header_(new uint8_t[sizeof(PoolHeaderLayout)]()),
-      items_(new uint8_t[PoolCapacity * PoolItemSize]()),
-      flags_(new int8_t[PoolCapacity]),
-      objects_(PoolCapacity) {
+      items_(new uint8_t[slots_ * PoolItemSize]()),
+      flags_(new int8_t[slots_]),
+      objects_(slots_) {
   if (!OffsetsFit(offsets_)) throw std::logic_error("a modelled build's fields do not fit the object");
   std::memcpy(image_.get(), ImageFiller().data(), ImageSize);
   variableOffset_ = 0xA000;
@@ -164,11 +165,11 @@ EntityPool::EntityPool(int32_t gameVersion, const GameCode& code)
   PutFieldCode(code);
 
   PoolHeaderLayout header{reinterpret_cast<uintptr_t>(items_.get()), reinterpret_cast<uintptr_t>(flags_.get()),
-                          static_cast<uint32_t>(PoolCapacity), PoolItemSize};
+                          static_cast<uint32_t>(slots_), PoolItemSize};
   Put(header_.get(), &header, sizeof header);
   // Every slot starts free with generation 0; slot 0 is never handed out, so no
   // handle is 0.
-  for (size_t i = 0; i < PoolCapacity; ++i) flags_[i] = static_cast<int8_t>(0x80);
+  for (size_t i = 0; i < slots_; ++i) flags_[i] = static_cast<int8_t>(0x80);
 }
 
 // The field block: int3 filler, then per sequence its decoy and the sequence itself,
@@ -255,7 +256,7 @@ void EntityPool::PutFieldCode(const GameCode& code) {
 }
 
 int32_t EntityPool::Allocate() {
-  for (size_t i = 1; i < PoolCapacity; ++i) {
+  for (size_t i = 1; i < slots_; ++i) {
     if (flags_[i] >= 0) continue;
     const bool used = objects_[i] != nullptr;
     uint8_t generation = static_cast<uint8_t>(flags_[i]) & 0x7F;
@@ -271,7 +272,24 @@ int32_t EntityPool::Allocate() {
     Put(items_.get() + i * PoolItemSize, &item, sizeof item);
     return static_cast<int32_t>(i << 8 | generation);
   }
-  throw std::runtime_error("the entity pool is full (" + std::to_string(PoolCapacity - 1) + " entities)");
+  throw std::runtime_error("the entity pool is full (" + std::to_string(slots_ - 1) + " entities)");
+}
+
+void EntityPool::SetLive(int32_t handle, bool live) {
+  const int32_t index = handle >> 8;
+  if (index <= 0 || static_cast<size_t>(index) >= slots_) return;
+  const auto slot = static_cast<size_t>(index);
+  const auto generation = static_cast<uint8_t>(handle & 0xFF);
+  if (!live || generation >= 0x80) {
+    flags_[slot] = static_cast<int8_t>(0x80 | (generation & 0x7F));
+    return;
+  }
+  if (!objects_[slot]) {
+    objects_[slot].reset(new uint8_t[ObjectSize]());
+    PoolItemLayout item{static_cast<uint64_t>(slot), reinterpret_cast<uintptr_t>(objects_[slot].get()), 0};
+    Put(items_.get() + slot * PoolItemSize, &item, sizeof item);
+  }
+  flags_[slot] = static_cast<int8_t>(generation);
 }
 
 void EntityPool::Free(int32_t handle) {
@@ -282,7 +300,7 @@ void EntityPool::Free(int32_t handle) {
 
 bool EntityPool::IsLive(int32_t handle) const {
   const int32_t index = handle >> 8;
-  if (index <= 0 || static_cast<size_t>(index) >= PoolCapacity) return false;
+  if (index <= 0 || static_cast<size_t>(index) >= slots_) return false;
   const int8_t flag = flags_[index];
   return flag >= 0 && flag == (handle & 0xFF);
 }

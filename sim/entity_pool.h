@@ -49,6 +49,8 @@ struct GameCode {
   // Per sequence: absent, or present with the build's displacement unless one is given.
   std::array<bool, FieldSequenceCount> present = {true, true, true};
   std::array<std::optional<uint32_t>, FieldSequenceCount> displacement = {};
+  // Slots in the pool; a replay makes room for the handles the game gave.
+  size_t poolSlots = 128;
 };
 
 // How the game's image reaches the pool: up to 1.0.3717 the original instruction, from
@@ -99,6 +101,10 @@ class EntityPool {
   float EngineFactorB(int32_t handle) const;
   void SetEngineFactorB(int32_t handle, float value);
   const VehicleFieldOffsets& Offsets() const { return offsets_; }
+  // A replay's slots: the handle's slot made live with the handle's generation, or
+  // free; handles outside the pool are left alone.
+  void SetLive(int32_t handle, bool live);
+  size_t Slots() const { return slots_; }
 
   const uint8_t* ImageBase() const { return image_.get(); }
   size_t ImageSizeBytes() const { return ImageSize; }
@@ -122,6 +128,7 @@ class EntityPool {
   void PutFieldCode(const GameCode& code);
 
   VehicleFieldOffsets offsets_;
+  size_t slots_;
   int32_t gameVersion_ = 0;
   std::unique_ptr<uint8_t[]> image_;
   std::unique_ptr<uint8_t[]> header_;

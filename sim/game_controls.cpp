@@ -33,6 +33,7 @@ bool IsPluginKey(uint32_t key) {
   if (key >= 0x70 && key <= 0x7B) return true;
   switch (key) {
     case 0x60: case 0x62: case 0x64: case 0x65: case 0x66: case 0x68: return true;
+    case 0x10: case 0x11: case 0x52: return true;  // Ctrl+Shift+R writes the session record
     default: return false;
   }
 }
@@ -92,8 +93,8 @@ bool IsMenuKey(uint32_t key) {
 }
 
 std::string ActingKeysText() {
-  return "the keys that act: F1 to F12, NUMPAD0, NUMPAD2, NUMPAD4, NUMPAD5, NUMPAD6, NUMPAD8, SPACE, E, UP, DOWN, "
-         "LEFT, RIGHT, RETURN (ENTER), BACK (BACKSPACE), ESCAPE (ESC) (see --help)";
+  return "the keys that act: F1 to F12, NUMPAD0, NUMPAD2, NUMPAD4, NUMPAD5, NUMPAD6, NUMPAD8, CONTROL, SHIFT, R, SPACE, E, "
+         "UP, DOWN, LEFT, RIGHT, RETURN (ENTER), BACK (BACKSPACE), ESCAPE (ESC) (see --help)";
 }
 
 std::string KeyRefusal(const std::string& keyName) {
@@ -128,7 +129,8 @@ std::string ControlsHelpText() {
   std::string t =
       "\nKeys (\"key\", \"tap\": a name or a virtual-key code). Tankora reads the menu key (F11, or F1 to F12 by\n"
       "menuKey; in the menu every F-key goes back) and NUMPAD8 / NUMPAD2 (row up / down), NUMPAD4 / NUMPAD6\n"
-      "(value down / up), NUMPAD5 (select) and NUMPAD0 (back) itself. The other keys press the game controls\n"
+      "(value down / up), NUMPAD5 (select), NUMPAD0 (back) and, with recordSession=1, CONTROL + SHIFT + R\n"
+      "(write the session record) itself. The other keys press the game controls\n"
       "below as the game's default keyboard bindings do: SPACE the handbrake while the player sits in a\n"
       "vehicle, E the context action, the arrow keys, RETURN (ENTER), BACK and ESCAPE (ESC) the menu's\n"
       "controls. Any other key is refused: nothing would read it.\n"

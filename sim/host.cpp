@@ -44,6 +44,7 @@ std::filesystem::path FreshTempDir() {
 
 Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), options_(std::move(options)) {
   if (!options_.plugin.setUp || !options_.plugin.entry) throw std::logic_error("no plug-in to load");
+  replay_ = options_.replay;
   world_ = std::make_unique<World>(scenario_.gameVersion, scenario_.gameCode);
   World& w = *world_;
   w.screenWidth = scenario_.screenWidth;
@@ -222,12 +223,24 @@ void Host::ScriptWait(uint32_t ms) {
   waitStart_ = now_;
   waitMs_ = ms;
   waitFrame_ = frame_;
+  if (replay_) ReplayWait(ms);
   context_->Yield();
   if (unwinding_) throw ScriptUnwind{};
+  if (replay_) ReplayLeave();
 }
 
 uint32_t Host::TickCount() {
   if (inScript_ && !unwinding_) CountCall();
+  if (replay_ && !unwinding_) {
+    if (inScript_) return ReplayTick();
+    // From the keyboard callback, between frames: no exception may cross the plug-in
+    // (a Windows DLL); a divergence or the record's end is kept and the frame loop stops.
+    try {
+      return ReplayTick();
+    } catch (const HostFault&) {
+      return now_;
+    }
+  }
   return now_;
 }
 

@@ -18,7 +18,9 @@
 #include "menu_timeline.h"
 #include "ops_table.h"
 #include "pour_report.h"
+#include "replay_report.h"
 #include "scenario.h"
+#include "session_record_file.h"
 #include "script_context.h"
 #include "sim.h"
 #include "world.h"
@@ -93,6 +95,7 @@ class Host {
   std::filesystem::path SettingsPath() const { return pluginDir_ / "DrelinTankora.ini"; }
   std::optional<std::string> SettingsBytes() const;
   bool ScriptHeldByPour() const { return pourReport_.HoldsScript(); }
+  bool ReplayEnded() const { return replayEnded_; }
   // The picture steps run, and the pictures they wrote.
   size_t PictureSteps() const { return pictureSteps_; }
   size_t PicturesDrawn() const { return picturesDrawn_; }
@@ -143,6 +146,24 @@ class Host {
   void NotePluginLog();
   void ApplyStepUnchecked(const nlohmann::json& step);
   void TakePicture(const std::string& kind, const nlohmann::json& step);  // host_pictures.cpp
+
+  // Replaying a session record (host_replay.cpp).
+  bool RunReplay();
+  void ReplayCall(const OpInfo& info);
+  uint32_t ReplayTick();
+  void ReplayWait(uint32_t ms);
+  void ReplayEnter();
+  void ReplayLeave();
+  [[noreturn]] void EndReplay();
+  void Diverge(const std::string& asked, const std::string& recorded);
+  const RecordEvent* NextRecorded() const;
+  const RecordEvent& ExpectRecorded(RecordEvent::Kind kind, const std::string& asked);
+  void DeliverRecordedKey(const RecordEvent& e);
+  size_t RecordedFieldOffset(uint8_t field) const;
+  void PutRecordedField(int32_t vehicle, uint8_t field, uint32_t bits);
+  std::string RecordedCallText(const RecordEvent& e) const;
+  std::string AskedCallText(const OpInfo& info) const;
+  std::string RecordedEventText(const RecordEvent& e) const;
 
   // Dispatch helpers (natives.cpp).
   void Execute(Op op);
@@ -256,6 +277,10 @@ class Host {
   uint32_t lastFuelReport_ = 0;
   std::string reportedFuel_;
   PourReport pourReport_;
+  const SessionRecordFile* replay_ = nullptr;
+  size_t replayAt_ = 0;  // the next event
+  bool replayEnded_ = false;
+  ReplayReport replayReport_;
   // Progress of a long run on a terminal.
   struct Progress {
     std::chrono::steady_clock::time_point start;

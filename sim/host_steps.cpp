@@ -17,6 +17,7 @@ constexpr float LeaveOffset = 2.0f;  // metres to the driver's side when leaving
 }  // namespace
 
 bool Host::Run() {
+  if (replay_) return RunReplay();
   while (Step()) {
   }
   if (!error_ && frame_ == 0)

@@ -96,7 +96,10 @@ uint64_t* Host::NativeCall() {
   CheckArgs(info);
   outValues_.clear();
   outVector_.reset();
-  Execute(info.op);
+  if (replay_)
+    ReplayCall(info);
+  else
+    Execute(info.op);
   TraceCall(info);
   return result_;
 }

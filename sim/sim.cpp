@@ -19,6 +19,7 @@ Sim::Sim(const char* scenarioText, SimOptions options) : Sim(std::string(scenari
 Sim::~Sim() = default;
 
 bool Sim::Run() { return host_->Run(); }
+bool Sim::ReplayEnded() const { return host_->ReplayEnded(); }
 bool Sim::Step() { return host_->Step(); }
 size_t Sim::StepsLeft() const { return host_->StepsLeft(); }
 bool Sim::Apply(const nlohmann::json& step) { return host_->Apply(step); }

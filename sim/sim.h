@@ -24,6 +24,7 @@
 
 #include "fuel_chart.h"
 #include "scenario.h"
+#include "session_record_file.h"
 #include "world.h"
 
 using ModuleHandle = void*;
@@ -46,6 +47,9 @@ struct SimOptions {
   bool keepTrace = true;                // keep trace lines in memory for Trace()/Calls()
   bool keepPluginDir = false;           // keep a temporary plug-in folder after the run
   std::string picturesDir;  // screenshot, map and chart steps write here; none when empty
+  // Replay this record instead of the scenario's steps (ReplayScenario builds the
+  // scenario); it must outlive the Sim.
+  const SessionRecordFile* replay = nullptr;
   // A line of progress, rewritten in place, once a second after the first few seconds
   // of a long run (standard error on a terminal).
   std::ostream* progressOut = nullptr;
@@ -65,6 +69,9 @@ class Sim {
   Sim(const Sim&) = delete;
   Sim& operator=(const Sim&) = delete;
 
+  // Runs every remaining step (a replay: the whole record); false when the run
+  // stopped with an error, a replay's divergence among them.
+  bool ReplayEnded() const;
   // Runs every remaining step; false when the run stopped with an error.
   bool Run();
   // Runs the next step; false when none is left or the run has stopped.

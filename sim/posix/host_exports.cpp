@@ -43,7 +43,7 @@ uint64_t* nativeCall() { return Active("nativeCall").NativeCall(); }
 int32_t getGameVersion() { return Active("getGameVersion").GameVersion(); }
 }
 
-uint32_t TickCount() { return Active("TickCount").TickCount(); }
+uint32_t SystemTickCount() { return Active("TickCount").TickCount(); }
 
 ModuleRange MainModuleRange() {
   sim::Host& host = Active("MainModuleRange");

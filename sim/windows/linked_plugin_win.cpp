@@ -28,7 +28,7 @@ PluginBinding TankoraPlugin() {
 
 }  // namespace sim
 
-uint32_t TickCount() { return sim::ActiveHost->TickCount(); }
+uint32_t SystemTickCount() { return sim::ActiveHost->TickCount(); }
 
 ModuleRange MainModuleRange() { return {sim::ActiveHost->ModuleBase(), sim::ActiveHost->ModuleSize()}; }
 

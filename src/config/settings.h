@@ -21,6 +21,7 @@ struct Settings {
   int32_t lowFuelAudioInterval;  // tens of seconds
   int32_t lowFuelNote;
   int32_t repairAndRefuel;
+  int32_t recordSession;  // 1: keep the session record (core/session_record.h); read, never saved
   // BAR
   int32_t isBarDisplayed;
   int32_t isDataShared;
@@ -71,7 +72,7 @@ struct IntSettingRow {
 };
 
 // In load and save order: GENERAL, then BAR (the saved keys first, then the colours).
-inline constexpr std::array<IntSettingRow, 25> IntSettingRows = {{
+inline constexpr std::array<IntSettingRow, 26> IntSettingRows = {{
     {SectionGeneral, "isActive", &Settings::isActive, 1, 0, 1, true},
     {SectionGeneral, "menuKey", &Settings::menuKey, 11, 1, 12, true},
     {SectionGeneral, "fuelTime", &Settings::fuelTime, 8, -3, 24, true},
@@ -85,6 +86,7 @@ inline constexpr std::array<IntSettingRow, 25> IntSettingRows = {{
     {SectionGeneral, "lowFuelAudioInterval", &Settings::lowFuelAudioInterval, 3, 0, 12, true},
     {SectionGeneral, "lowFuelNote", &Settings::lowFuelNote, 0, 0, 1, true},
     {SectionGeneral, "repairAndRefuel", &Settings::repairAndRefuel, 0, 0, 1, true},
+    {SectionGeneral, "recordSession", &Settings::recordSession, 0, 0, 1, false},
     {SectionBar, "isBarDisplayed", &Settings::isBarDisplayed, 1, 0, 1, true},
     {SectionBar, "isDataShared", &Settings::isDataShared, 1, 0, 1, true},
     {SectionBar, "barX", &Settings::barX, 15, 0, 1000, true},

@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "core/entry.h"
 #include "core/log.h"
+#include "core/session_record.h"
 #include "fuel/fuel_state.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
@@ -46,6 +47,7 @@ void ResetSettingsFile() { SettingsFile = {}; }
 
 void NoteStationSaved(int32_t index, bool isSaved) {
   if (index >= 0 && index < StationCount) SettingsFile.stationsBehind[static_cast<size_t>(index)] = !isSaved;
+  RecordSettingsSaved(isSaved);
 }
 
 bool IsFileBehind() { return SettingsFile.isSettingsBehind || SettingsFile.stationsBehind.any(); }
@@ -101,6 +103,7 @@ bool SaveSettings() {
     if (!WriteIniInt(path.c_str(), row.section, row.key, Config.*row.field, ";")) isSaved = false;
   }
   SettingsFile.isSettingsBehind = !isSaved;
+  RecordSettingsSaved(isSaved);
   if (!isSaved) {
     ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
     LogFailedSave("settings");

@@ -6,6 +6,7 @@
 #include "core/keyboard.h"
 #include "core/log.h"
 #include "core/loop.h"
+#include "core/session_record.h"
 #include "fuel/fuel_state.h"
 #include "game/vehicle_memory.h"
 #include "refuel/station_refuel.h"
@@ -25,6 +26,7 @@ void PluginSetUp() {
   ResetStationTable();
   ResetMenu();
   ResetLog();
+  ResetSessionRecord();
   ResetVehicleMemory();
 }
 

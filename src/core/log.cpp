@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "config/settings_file.h"
+#include "core/session_record.h"
 #include "core/version.h"
 #include "fuel/tank.h"
 #include "game/vehicle_memory.h"
@@ -224,6 +225,7 @@ void LogLateFindings() {
 }
 
 void LogFailedSave(const std::string& what) {
+  RecordFailedSave();
   Log.failedSaves += 1;
   if (Log.failedSaves > MostFailedSaves + 1) return;
   if (Log.failedSaves == MostFailedSaves + 1) {

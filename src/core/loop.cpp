@@ -9,6 +9,8 @@
 #include "fuel/tank.h"
 #include "core/keyboard.h"
 #include "core/log.h"
+#include "core/session_record.h"
+#include "game/game_ops.h"
 #include "platform/platform.h"
 #include "stations/station_table.h"
 #include "ui/hud.h"
@@ -44,7 +46,7 @@ void RunMenu() {
   while (TickCount() - returned < MenuGraceMs) {
     DisableMenuKeyControls();
     FrameStep();
-    scriptWait(0);
+    WaitForGame(0);
   }
 }
 
@@ -93,6 +95,7 @@ void TimedTick() {
 }
 
 void FrameStep() {
+  if (IsRecording() || SessionRecord.isFull) WatchSessionRecord();
   if (Config.isActive == 0) return;
   TimedTick();
   DrawHud();
@@ -104,6 +107,7 @@ void ScriptMain() {
   LocateEntityPool();
   // The file is read once; switching the plug-in on later reads it again.
   LoadAll();
+  StartSessionRecord();
   CheckDecorators();
   WriteLoadLog();
   ApplyActive(Config.isActive == 1);
@@ -111,6 +115,6 @@ void ScriptMain() {
   for (;;) {
     WatchMenuKey(watch);
     FrameStep();
-    scriptWait(0);
+    WaitForGame(0);
   }
 }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/session_record.h"
 #include "platform/host.h"
 
 namespace {
@@ -29,8 +30,49 @@ struct VectorSlots {
 };
 uint64_t Encode(VectorSlots* out) { return reinterpret_cast<uintptr_t>(out); }
 
-template <typename... Args>
+// How the session record keeps an argument: values as their 32 bits, texts as the
+// bytes, out-arguments by what they point at.
+RecordArg Recorded(int32_t value) { return {RecordArg::Int, static_cast<uint32_t>(value), nullptr, nullptr}; }
+RecordArg Recorded(uint32_t value) { return {RecordArg::Int, value, nullptr, nullptr}; }
+RecordArg Recorded(bool value) { return {RecordArg::Int, value ? 1u : 0u, nullptr, nullptr}; }
+RecordArg Recorded(float value) { return {RecordArg::Float, std::bit_cast<uint32_t>(value), nullptr, nullptr}; }
+RecordArg Recorded(const char* text) { return {RecordArg::Text, 0, text, nullptr}; }
+RecordArg Recorded(VectorSlots* out) { return {RecordArg::Vector, 0, nullptr, reinterpret_cast<int32_t*>(out)}; }
+RecordArg Recorded(int32_t* out) { return {RecordArg::Pointer, static_cast<uint32_t>(*out), nullptr, out}; }
+RecordArg Recorded(uint32_t* out) {
+  return {RecordArg::Pointer, *out, nullptr, reinterpret_cast<int32_t*>(out)};
+}
+
+uint32_t Low32(const uint64_t* word) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, word, sizeof bits);
+  return bits;
+}
+
+// Out of line, so that a call without the record costs one test. Kind: what the
+// caller reads of the answer, which the record keeps.
+template <RecordResult Kind, typename... Args>
+[[gnu::noinline, gnu::cold]] const uint64_t* RecordedCall(uint64_t hash, Args... args) {
+  nativeInit(hash);
+  (nativePush64(Encode(args)), ...);
+  // The values behind out-arguments are taken before the call, the rest after it.
+  const RecordArg recorded[sizeof...(Args) + 1] = {Recorded(args)...};
+  const uint64_t* result = nativeCall();
+  RecordCall(hash, recorded, sizeof...(Args));
+  if constexpr (Kind == RecordResult::Int) RecordIntResult(Low32(result));
+  if constexpr (Kind == RecordResult::Float) RecordFloatResult(Low32(result));
+  if constexpr (Kind == RecordResult::Vector) {
+    const uint32_t bits[3] = {Low32(result), Low32(result + 1), Low32(result + 2)};
+    RecordVectorResult(bits);
+  }
+  return result;
+}
+
+template <RecordResult Kind = RecordResult::None, typename... Args>
 const uint64_t* Call(uint64_t hash, Args... args) {
+  // Tested first, so that nothing of the call is kept past its pushes.
+  if (IsRecording()) [[unlikely]]
+    return RecordedCall<Kind>(hash, args...);
   nativeInit(hash);
   (nativePush64(Encode(args)), ...);
   return nativeCall();
@@ -62,37 +104,37 @@ GameVector VectorResult(const uint64_t* result) {
 
 }  // namespace
 
-int32_t PlayerId() { return IntResult(Call(0x4F8644AF03D0E0D6)); }
-GameHandle PlayerPedId() { return IntResult(Call(0xD80958FC74E988A6)); }
-GameHandle VehiclePedIsUsing(GameHandle ped) { return IntResult(Call(0x6094AD011A2EA87D, ped)); }
-bool DoesEntityExist(GameHandle entity) { return BoolResult(Call(0x7239B21A38F536BA, entity)); }
-bool IsPlayerControlOn(int32_t player) { return BoolResult(Call(0x49C32D60007AFA47, player)); }
+int32_t PlayerId() { return IntResult(Call<RecordResult::Int>(0x4F8644AF03D0E0D6)); }
+GameHandle PlayerPedId() { return IntResult(Call<RecordResult::Int>(0xD80958FC74E988A6)); }
+GameHandle VehiclePedIsUsing(GameHandle ped) { return IntResult(Call<RecordResult::Int>(0x6094AD011A2EA87D, ped)); }
+bool DoesEntityExist(GameHandle entity) { return BoolResult(Call<RecordResult::Int>(0x7239B21A38F536BA, entity)); }
+bool IsPlayerControlOn(int32_t player) { return BoolResult(Call<RecordResult::Int>(0x49C32D60007AFA47, player)); }
 GameVector GetEntityCoords(GameHandle entity, bool alive) {
-  return VectorResult(Call(0x3FEF770D40960D5A, entity, alive));
+  return VectorResult(Call<RecordResult::Vector>(0x3FEF770D40960D5A, entity, alive));
 }
-GameVector GetEntityForwardVector(GameHandle entity) { return VectorResult(Call(0x0A794A5A57F8DF91, entity)); }
-float GetEntitySpeed(GameHandle entity) { return FloatResult(Call(0xD5037BA82E12416F, entity)); }
-bool IsPedModel(GameHandle ped, uint32_t model) { return BoolResult(Call(0xC9D55B1A358A5BF7, ped, model)); }
-int32_t GetVehicleClass(GameHandle vehicle) { return IntResult(Call(0x29439776AAA00A62, vehicle)); }
-bool IsVehicleEngineRunning(GameHandle vehicle) { return BoolResult(Call(0xAE31E7DF9B5B132E, vehicle)); }
+GameVector GetEntityForwardVector(GameHandle entity) { return VectorResult(Call<RecordResult::Vector>(0x0A794A5A57F8DF91, entity)); }
+float GetEntitySpeed(GameHandle entity) { return FloatResult(Call<RecordResult::Float>(0xD5037BA82E12416F, entity)); }
+bool IsPedModel(GameHandle ped, uint32_t model) { return BoolResult(Call<RecordResult::Int>(0xC9D55B1A358A5BF7, ped, model)); }
+int32_t GetVehicleClass(GameHandle vehicle) { return IntResult(Call<RecordResult::Int>(0x29439776AAA00A62, vehicle)); }
+bool IsVehicleEngineRunning(GameHandle vehicle) { return BoolResult(Call<RecordResult::Int>(0xAE31E7DF9B5B132E, vehicle)); }
 void SetVehicleUndriveable(GameHandle vehicle, bool undriveable) {
   Call(0x8ABA6AF54B942B95, vehicle, undriveable);
 }
 GameHandle GetClosestVehicle(float x, float y, float z, float radius, uint32_t model, int32_t flags) {
-  return IntResult(Call(0xF73EB622C4F1689B, x, y, z, radius, model, flags));
+  return IntResult(Call<RecordResult::Int>(0xF73EB622C4F1689B, x, y, z, radius, model, flags));
 }
 // GET_PED_IN_VEHICLE_SEAT (citizenfx/natives VEHICLE/GetPedInVehicleSeat.md): the ped in
 // the seat, 0 for none; the third argument is the one NativeDB added, pushed as false.
 GameHandle GetPedInVehicleSeat(GameHandle vehicle, int32_t seat, bool p2) {
-  return IntResult(Call(0xBB40DD2270B65366, vehicle, seat, p2));
+  return IntResult(Call<RecordResult::Int>(0xBB40DD2270B65366, vehicle, seat, p2));
 }
 bool DecorExistOn(GameHandle entity, const char* name) {
-  return IntResult(Call(0x05661B80A8C9165F, entity, name)) == 1;
+  return IntResult(Call<RecordResult::Int>(0x05661B80A8C9165F, entity, name)) == 1;
 }
-int32_t DecorGetInt(GameHandle entity, const char* name) { return IntResult(Call(0xA06C969B02A97298, entity, name)); }
+int32_t DecorGetInt(GameHandle entity, const char* name) { return IntResult(Call<RecordResult::Int>(0xA06C969B02A97298, entity, name)); }
 void DecorSetInt(GameHandle entity, const char* name, int32_t value) { Call(0x0CE3AA5E1CA19E10, entity, name, value); }
 float DecorGetFloat(GameHandle entity, const char* name) {
-  return FloatResult(Call(0x6524A2F114706F43, entity, name));
+  return FloatResult(Call<RecordResult::Float>(0x6524A2F114706F43, entity, name));
 }
 void DecorSetFloat(GameHandle entity, const char* name, float value) {
   Call(0x211AB1DD8D0F363A, entity, name, value);
@@ -100,32 +142,32 @@ void DecorSetFloat(GameHandle entity, const char* name, float value) {
 void DecorRemove(GameHandle entity, const char* name) { Call(0x00EE9F297C738720, entity, name); }
 // DECOR_IS_REGISTERED_AS_TYPE (citizenfx/natives DECORATOR/DecorIsRegisteredAsType.md).
 bool DecorIsRegisteredAsType(const char* name, int32_t type) {
-  return BoolResult(Call(0x4F14F9F870D6FBC8, name, type));
+  return BoolResult(Call<RecordResult::Int>(0x4F14F9F870D6FBC8, name, type));
 }
 bool GetCurrentPedWeapon(GameHandle ped, uint32_t* weaponHash, bool p2) {
-  return BoolResult(Call(0x3A87E44BB9A01D54, ped, weaponHash, p2));
+  return BoolResult(Call<RecordResult::Int>(0x3A87E44BB9A01D54, ped, weaponHash, p2));
 }
 int32_t GetAmmoInPedWeapon(GameHandle ped, uint32_t weaponHash) {
-  return IntResult(Call(0x015A522136D7F951, ped, weaponHash));
+  return IntResult(Call<RecordResult::Int>(0x015A522136D7F951, ped, weaponHash));
 }
 // The game reads a fourth argument; it is pushed as false.
 void SetPedAmmo(GameHandle ped, uint32_t weaponHash, int32_t count) {
   Call(0x14E56BC5B5DB6A19, ped, weaponHash, count, false);
 }
 void RequestAnimDict(const char* dictionary) { Call(0xD3BD40951412FEF6, dictionary); }
-bool HasAnimDictLoaded(const char* dictionary) { return BoolResult(Call(0xD031A9162D01088C, dictionary)); }
+bool HasAnimDictLoaded(const char* dictionary) { return BoolResult(Call<RecordResult::Int>(0xD031A9162D01088C, dictionary)); }
 void TaskPlayAnim(GameHandle ped, const char* dictionary, const char* animation, float blendIn, float blendOut,
                   int32_t duration, int32_t flag, float playbackRate, bool lockX, bool lockY, bool lockZ) {
   Call(0xEA47FE3719165B94, ped, dictionary, animation, blendIn, blendOut, duration, flag, playbackRate, lockX, lockY,
        lockZ);
 }
 void ShowHudComponentThisFrame(int32_t component) { Call(0x0B4DF1FA60C0E664, component); }
-uint32_t GetHashKey(const char* text) { return HashResult(Call(0xD24D37CC275948CC, text)); }
+uint32_t GetHashKey(const char* text) { return HashResult(Call<RecordResult::Int>(0xD24D37CC275948CC, text)); }
 bool StatGetInt(uint32_t statHash, int32_t* value, int32_t p2) {
-  return BoolResult(Call(0x767FBC2AC802EF3D, statHash, value, p2));
+  return BoolResult(Call<RecordResult::Int>(0x767FBC2AC802EF3D, statHash, value, p2));
 }
 void StatSetInt(uint32_t statHash, int32_t value, bool save) { Call(0xB3271D7AB655B441, statHash, value, save); }
-int32_t AddBlipForCoord(float x, float y, float z) { return IntResult(Call(0x5A039BB0BCA604B6, x, y, z)); }
+int32_t AddBlipForCoord(float x, float y, float z) { return IntResult(Call<RecordResult::Int>(0x5A039BB0BCA604B6, x, y, z)); }
 void SetBlipSprite(int32_t blip, int32_t sprite) { Call(0xDF735600A4696DAF, blip, sprite); }
 void SetBlipAsShortRange(int32_t blip, bool shortRange) { Call(0xBE8BE4FE60E27B72, blip, shortRange); }
 void BeginBlipName(const char* entry) { Call(0xF9113A30DE5C6670, entry); }
@@ -135,32 +177,32 @@ void SetBlipRoute(int32_t blip, bool route) { Call(0x4F7D8A9BFB0B43E9, blip, rou
 void SetBlipRouteColour(int32_t blip, int32_t colour) { Call(0x837155CD2F63DA09, blip, colour); }
 void SetBlipFlashes(int32_t blip, bool flashes) { Call(0xB14552383D39CE3E, blip, flashes); }
 float TravelDistanceBetweenPoints(float x1, float y1, float z1, float x2, float y2, float z2) {
-  return FloatResult(Call(0xADD95C7005C4A197, x1, y1, z1, x2, y2, z2));
+  return FloatResult(Call<RecordResult::Float>(0xADD95C7005C4A197, x1, y1, z1, x2, y2, z2));
 }
 // The documentation (PATHFIND GET_CLOSEST_VEHICLE_NODE) gives the position as a
 // Vector3 out-argument and the result as a BOOL.
 bool GetClosestVehicleNode(float x, float y, float z, GameVector* node, int32_t nodeFlags, float zMeasureMult,
                            float zTolerance) {
   VectorSlots out;
-  if (!BoolResult(Call(0x240A18690AE96513, x, y, z, &out, nodeFlags, zMeasureMult, zTolerance))) return false;
+  if (!BoolResult(Call<RecordResult::Int>(0x240A18690AE96513, x, y, z, &out, nodeFlags, zMeasureMult, zTolerance))) return false;
   *node = {out.x, out.y, out.z};
   return true;
 }
 float VectorDistance(float x1, float y1, float z1, float x2, float y2, float z2) {
-  return FloatResult(Call(0x2A488C176D52CCA5, x1, y1, z1, x2, y2, z2));
+  return FloatResult(Call<RecordResult::Float>(0x2A488C176D52CCA5, x1, y1, z1, x2, y2, z2));
 }
 void PlaySoundFrontend(int32_t soundId, const char* soundName, const char* soundSet, bool p3) {
   Call(0x67C540AA08E4A6F5, soundId, soundName, soundSet, p3);
 }
 bool IsControlPressed(int32_t group, int32_t control) {
-  return BoolResult(Call(0xF3A21BCD95725A4A, group, control));
+  return BoolResult(Call<RecordResult::Int>(0xF3A21BCD95725A4A, group, control));
 }
 void DisableControlAction(int32_t group, int32_t control, bool disable) {
   Call(0xFE99B66D079CF6BC, group, control, disable);
 }
 void SetNotificationTextEntry(const char* entry) { Call(0x202709F4C58A0424, entry); }
 void AddTextComponentString(const char* text) { Call(0x6C188BE134E074AA, text); }
-int32_t DrawNotification(bool blink, bool p1) { return IntResult(Call(0x2ED7843F8F801023, blink, p1)); }
+int32_t DrawNotification(bool blink, bool p1) { return IntResult(Call<RecordResult::Int>(0x2ED7843F8F801023, blink, p1)); }
 void RemoveNotification(int32_t handle) { Call(0xBE4390CB40B3E627, handle); }
 void BeginHelpText(const char* entry) { Call(0x8509B634FBE7DA11, entry); }
 void EndHelpText(int32_t p0, bool loop, bool beep, int32_t duration) {
@@ -189,7 +231,12 @@ void DrawRect(float centreX, float centreY, float width, float height, int32_t r
   Call(0x3A618A217E5154F0, centreX, centreY, width, height, red, green, blue, alpha, false);
 }
 void GetScreenResolution(int32_t* width, int32_t* height) { Call(0x873C9F3104101DD3, width, height); }
-float GetAspectRatio(bool p0) { return FloatResult(Call(0xF1307EF624A80D87, p0)); }
+float GetAspectRatio(bool p0) { return FloatResult(Call<RecordResult::Float>(0xF1307EF624A80D87, p0)); }
+
+void WaitForGame(uint32_t ms) {
+  if (IsRecording()) RecordWait(ms);
+  scriptWait(ms);
+}
 
 // Fixed forms.
 bool IsInputPressed(int32_t control) { return IsControlPressed(ControlGroup, control); }

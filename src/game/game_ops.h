@@ -88,6 +88,9 @@ void DrawRect(float centreX, float centreY, float width, float height, int32_t r
 void GetScreenResolution(int32_t* width, int32_t* height);
 float GetAspectRatio(bool p0);
 
+// Yields to the game (scriptWait): 0 resumes on the next frame.
+void WaitForGame(uint32_t ms);
+
 // Fixed forms.
 inline constexpr int32_t ControlGroup = 2;
 inline constexpr uint32_t JerryCanWeaponHash = 0x34A67B97u;

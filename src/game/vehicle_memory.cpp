@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/session_record.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 
@@ -322,6 +323,7 @@ bool CheckVehicle(GameHandle vehicle, const uint8_t* object) {
   m.checkedVehicles[m.vehiclesChecked % CheckedVehicleSlots] = vehicle;
   m.vehiclesChecked += 1;
   const VehicleValues values = ReadValues(object);
+  if (IsRecording()) RecordFirstValues(vehicle, values.fuelLevel, values.topGear, values.rpm, values.throttle);
   const uint8_t failed = ImplausibleFields(values);
   if (!m.checked) {
     m.checked = true;
@@ -350,8 +352,10 @@ const uint8_t* UsableObject(GameHandle vehicle) {
 template <typename T>
 T ReadField(GameHandle vehicle, VehicleField field) {
   const uint8_t* object = UsableObject(vehicle);
-  if (object == nullptr) return T{};
-  return ReadAt<T>(reinterpret_cast<uintptr_t>(object) + Offset(field));
+  const T value = object == nullptr ? T{} : ReadAt<T>(reinterpret_cast<uintptr_t>(object) + Offset(field));
+  if (IsRecording())
+    RecordField(RecordTag::Read, vehicle, static_cast<uint8_t>(field), object != nullptr, &value, sizeof value);
+  return value;
 }
 
 const uint8_t* PoolObject(GameHandle vehicle) {
@@ -453,6 +457,7 @@ void ResolveVehicleFields() {
   VehicleMemoryState& m = VehicleMemory;
   m.resolved = true;
   m.gameVersion = getGameVersion();
+  if (IsRecording()) RecordGameVersion(m.gameVersion);
   m.edition = EditionOfVersion(m.gameVersion);
   FieldsFromCode(m.edition);
   const VehicleFieldOffsets* row = OffsetsForVersion(m.gameVersion);
@@ -548,6 +553,9 @@ float ReadVehicleFuelLevel(GameHandle vehicle) { return ReadField<float>(vehicle
 
 void WriteVehicleFuelLevel(GameHandle vehicle, float level) {
   const uint8_t* object = UsableObject(vehicle);
+  if (IsRecording())
+    RecordField(RecordTag::Write, vehicle, static_cast<uint8_t>(VehicleField::FuelLevel), object != nullptr, &level,
+                sizeof level);
   if (object == nullptr) return;
   std::memcpy(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(object) + Offset(VehicleField::FuelLevel)), &level,
               sizeof level);

@@ -10,7 +10,9 @@
 
 #include "platform/host.h"
 
-// Milliseconds since start, wrapping at 2^32 (GetTickCount).
+// Milliseconds since start, wrapping at 2^32 (GetTickCount). The plug-in reads it
+// through TickCount (core/session_record.h), which records it.
+uint32_t SystemTickCount();
 uint32_t TickCount();
 
 // The game's main module image: the range the entity-pool scan covers.
@@ -33,6 +35,10 @@ std::string ModuleFilePath(ModuleHandle module);
 // end. False when the file could not be written.
 bool LogFileCreate(const char* path);
 bool LogFileAppend(const char* path, const char* bytes, size_t size);
+// Reads at most capacity bytes of the file into `into`: the number read, or
+// FileUnreadable when the file cannot be opened.
+inline constexpr size_t FileUnreadable = static_cast<size_t>(-1);
+size_t ReadFileInto(const char* path, char* into, size_t capacity);
 // True when the file exists and can be opened for reading.
 bool FileReadable(const char* path);
 

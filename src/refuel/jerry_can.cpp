@@ -65,7 +65,7 @@ bool HoldsJerryCan() {
 // never ends when the tick count wraps.
 void WaitFor(uint32_t ms) {
   const uint32_t start = TickCount();
-  while (TickCount() - start < ms) scriptWait(0);
+  while (TickCount() - start < ms) WaitForGame(0);
 }
 
 // The ammunition bar stays on screen while the can pours.
@@ -73,7 +73,7 @@ void WaitShowingCan(uint32_t ms) {
   const uint32_t start = TickCount();
   while (TickCount() - start < ms) {
     ShowHudComponentThisFrame(PouringHudComponent);
-    scriptWait(0);
+    WaitForGame(0);
   }
 }
 
@@ -83,7 +83,7 @@ bool LoadAnimations() {
   RequestAnimDict(AnimDictionary);
   const uint32_t start = TickCount();
   while (!HasAnimDictLoaded(AnimDictionary)) {
-    scriptWait(0);
+    WaitForGame(0);
     if (TickCount() - start > LoadTimeOutMs) {
       ShowSubtitle(LoadTimeOutText, LoadTimeOutSubtitleMs);
       return false;

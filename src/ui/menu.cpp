@@ -159,7 +159,7 @@ void DrawPageFrame(const MenuPage& page, int32_t selected) {
       DrawMenuDescriptionLine(screen, description[static_cast<size_t>(n)], n);
     }
   }
-  scriptWait(0);
+  WaitForGame(0);
 }
 
 }  // namespace

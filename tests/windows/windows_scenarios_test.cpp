@@ -393,3 +393,34 @@ TEST(IniMeaning, SectionsKeysAndValuesInOrder) {
   EXPECT_EQ(IniMeaning("[\vA\x1A]\n#c=1\n\fk=\v1\x1A\n"), IniMeaning("[A]\nk=1\n"));
   EXPECT_EQ(IniMeaning(ProfileEncodeUtf16("[A]\r\nk=\u00e9\r\n", ProfileEncoding::Utf16Be)), IniMeaning("[A]\nk=\u00e9\n"));
 }
+
+// A session recorded by the real Tankora.asi under Wine, the Windows host playing the
+// game, replays without divergence in the Linux host and in the Windows host, and both
+// replays tell the same timeline.
+TEST(WindowsSessionRecord, RecordedUnderWineReplaysOnLinuxAndUnderWine) {
+  const fs::path work = WorkDir("session_record_replayed");
+  fs::create_directories(work / "windows");
+  const std::string windowsSim = std::string(TANKORA_WINDOWS_BUILD_DIR) + "/tankora-sim.exe";
+  const HostRun recorded =
+      RunHost(windowsSim, "session_record.json", work / "windows", "Z:" + (work / "windows.trace").string(), true);
+  SCOPED_TRACE("outputs in " + work.string());
+  ASSERT_EQ(recorded.exitCode, 0);
+  const fs::path record = work / "TankoraRecord-001.tkr";
+  std::error_code error;
+  fs::copy_file(recorded.pluginDir / "TankoraRecord-001.tkr", record, error);
+  RemoveTemporaryFolder(recorded.pluginDir);
+  ASSERT_FALSE(error) << "no record beside Tankora.asi: " << error.message();
+
+  const CommandResult onLinux = RunCommand("cd " + ShellQuote(work.string()) + " && " + ShellQuote(TANKORA_LINUX_SIM) +
+                                           " replay TankoraRecord-001.tkr");
+  EXPECT_EQ(onLinux.exitCode, 0) << onLinux.output;
+  EXPECT_NE(onLinux.output.find("replay: no divergence"), std::string::npos) << onLinux.output;
+  const CommandResult underWine = RunCommand("cd " + ShellQuote(work.string()) + " && " + WineCommand() +
+                                             ShellQuote(windowsSim) + " replay TankoraRecord-001.tkr");
+  EXPECT_EQ(underWine.exitCode, 0) << underWine.output;
+  std::vector<std::string> linuxLines = SplitLines(onLinux.output);
+  std::vector<std::string> wineLines = ProgramErrors(underWine.output);
+  const auto exact = [](const std::string& a, const std::string& b) { return a == b; };
+  const LineDiff replays = DiffLines(linuxLines, wineLines, exact);
+  EXPECT_EQ(replays.differing, 0u) << "the replays differ:\n" << replays.report;
+}

@@ -39,3 +39,17 @@ bool FileReadable(const char* path) {
   close(fd);
   return true;
 }
+
+size_t ReadFileInto(const char* path, char* into, size_t capacity) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FileUnreadable;
+  size_t done = 0;
+  while (done < capacity) {
+    const ssize_t n = read(fd, into + done, capacity - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return done;
+}

@@ -38,3 +38,18 @@ bool FileReadable(const char* path) {
   CloseHandle(file);
   return true;
 }
+
+size_t ReadFileInto(const char* path, char* into, size_t capacity) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FileUnreadable;
+  size_t done = 0;
+  while (done < capacity) {
+    const DWORD chunk = capacity - done > 0x10000 ? 0x10000 : static_cast<DWORD>(capacity - done);
+    DWORD got = 0;
+    if (!ReadFile(file, into + done, chunk, &got, nullptr) || got == 0) break;
+    done += got;
+  }
+  CloseHandle(file);
+  return done;
+}

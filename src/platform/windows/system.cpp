@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "platform/windows/wide_text.h"
 
-uint32_t TickCount() { return GetTickCount(); }
+uint32_t SystemTickCount() { return GetTickCount(); }
 
 ModuleRange MainModuleRange() {
   MODULEINFO info = {};
