@@ -46,6 +46,7 @@ std::string ArgText(Arg kind, uint32_t value, const std::string& text) {
       return "&" + std::to_string(static_cast<int32_t>(value));
     case Arg::OutInt:
     case Arg::OutHash:
+    case Arg::OutVector:
       return "&out";
   }
   return "?";

@@ -95,6 +95,7 @@ struct ScenarioWriter {
   std::map<int32_t, uint32_t> loadAt;
   std::map<int32_t, bool> controls;
   std::set<int32_t> settingUp;  // vehicles whose tank the plug-in is setting up
+  std::set<int32_t> firstShareSeen;  // vehicles whose level the game changed once already
   bool hasPlayerPos = false;
   std::array<uint32_t, 3> playerPos = {};
   std::optional<bool> control;
@@ -240,9 +241,13 @@ struct ScenarioWriter {
           v["fuelLevel"] = Rounded(value, 0.001);
           written[e.vehicle] = value;
         } else if (auto it = written.find(e.vehicle); it != written.end() && std::fabs(it->second - value) > 0.001f) {
-          // The game changed its own level (a repair).
           written[e.vehicle] = value;
-          Step({{"gameFuel", VehicleName(e.vehicle)}, {"value", Rounded(value, 0.001)}});
+          // The tank's first share, which the scenario's tankFraction puts in the game's
+          // level too, is no change of the game's; any other is (a repair).
+          const bool isFirstShare = v.contains("tankFraction") && !firstShareSeen.count(e.vehicle) &&
+                                    std::fabs(v["fuelLevel"].get<float>() * v["tankFraction"].get<float>() - value) < 0.01f;
+          firstShareSeen.insert(e.vehicle);
+          if (!isFirstShare) Step({{"gameFuel", VehicleName(e.vehicle)}, {"value", Rounded(value, 0.001)}});
         }
         break;
       case 1:

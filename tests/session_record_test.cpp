@@ -84,8 +84,8 @@ int LastCash(const std::string& timeline) {
 TEST(SessionRecord, ReplaysWithoutDivergenceAndTellsTheSameSession) {
   const RecordedRun run = RunAndKeepRecord(SessionScenario());
   ASSERT_FALSE(run.record.empty()) << "no " << RecordName << " beside the plug-in";
-  EXPECT_NE(run.timeline.find("notification 208: \"Tankora: session record written beside the plug-in.\""),
-            std::string::npos)
+  EXPECT_TRUE(std::regex_search(run.timeline,
+                                std::regex(R"(notification \d+: "Tankora: session record written beside the plug-in\.")")))
       << run.timeline;
   const sim::SessionRecordFile record = sim::ParseSessionRecord(run.record);
   EXPECT_EQ(record.reason, 0);
