@@ -7,8 +7,8 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "default_ini.h"
-#include "sim.h"
+#include "run/sim.h"
+#include "settings_check/default_ini.h"
 
 namespace bench {
 namespace {

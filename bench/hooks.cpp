@@ -10,8 +10,8 @@
 #include <new>
 #include <string>
 
-#include "host.h"
 #include "platform/profile_text.h"
+#include "run/host.h"
 
 namespace bench {
 namespace {

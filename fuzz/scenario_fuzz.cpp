@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_checks.h"
-#include "scenario.h"
+#include "scenario/scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {

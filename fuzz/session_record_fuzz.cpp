@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_checks.h"
-#include "replay_scenario.h"
-#include "sim.h"
+#include "run/replay_scenario.h"
+#include "run/sim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::SessionRecordFile record;

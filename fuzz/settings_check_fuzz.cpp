@@ -9,8 +9,8 @@
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "fuzz_checks.h"
-#include "settings_check.h"
-#include "sim.h"
+#include "run/sim.h"
+#include "settings_check/settings_check.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_checks.h"
-#include "settings_check.h"
+#include "settings_check/settings_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream out;

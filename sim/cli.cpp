@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "core/version.h"
 #include "console.h"
-#include "default_ini.h"
-#include "dropped_files.h"
-#include "game_controls.h"
-#include "game_reference.h"
-#include "pictures.h"
-#include "replay_scenario.h"
-#include "settings_check.h"
-#include "sim.h"
-#include "soak.h"
-#include "text_format.h"
+#include "core/version.h"
+#include "model/game_controls.h"
+#include "model/game_reference.h"
+#include "model/text_format.h"
+#include "pictures/pictures.h"
+#include "run/replay_scenario.h"
+#include "run/sim.h"
+#include "settings_check/default_ini.h"
+#include "settings_check/dropped_files.h"
+#include "settings_check/settings_check.h"
+#include "soak/soak.h"
 
 namespace sim {
 

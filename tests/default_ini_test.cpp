@@ -10,9 +10,9 @@
 
 #include "config/settings.h"
 #include "config/settings_file.h"
-#include "default_ini.h"
-#include "settings_check.h"
-#include "sim/sim.h"
+#include "run/sim.h"
+#include "settings_check/default_ini.h"
+#include "settings_check/settings_check.h"
 #include "test_files.h"
 
 namespace {

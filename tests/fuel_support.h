@@ -16,7 +16,7 @@
 #include "core/entry.h"
 #include "game/vehicle_memory.h"
 #include "platform/host.h"
-#include "sim/sim.h"
+#include "run/sim.h"
 
 namespace fuel_test {
 

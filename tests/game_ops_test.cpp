@@ -8,7 +8,7 @@
 #include "fuel_support.h"
 #include "game/game_ops.h"
 #include "platform/host.h"
-#include "sim/sim.h"
+#include "run/sim.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "fuel/fuel_state.h"
 #include "fuel_support.h"
 #include "game/game_ops.h"
-#include "sim/pictures.h"
-#include "sim/scenario.h"
+#include "pictures/pictures.h"
+#include "scenario/scenario.h"
 #include "test_files.h"
 #include "ui/hud.h"
 

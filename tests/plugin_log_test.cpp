@@ -12,7 +12,7 @@
 #include "config/settings_file.h"
 #include "core/log.h"
 #include "fuel_support.h"
-#include "sim/scratch_folder.h"
+#include "settings_check/scratch_folder.h"
 #include "test_files.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "core/keyboard.h"
 #include "core/loop.h"
 #include "platform/host.h"
-#include "replay_scenario.h"
-#include "sim.h"
+#include "run/replay_scenario.h"
+#include "run/sim.h"
 #include "test_files.h"
 
 namespace {

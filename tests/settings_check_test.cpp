@@ -13,8 +13,8 @@
 #include <string>
 
 #include "platform/profile_text.h"
-#include "scratch_folder.h"
-#include "settings_check.h"
+#include "settings_check/scratch_folder.h"
+#include "settings_check/settings_check.h"
 #include "test_files.h"
 
 namespace {

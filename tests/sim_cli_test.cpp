@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli.h"
-#include "dropped_files.h"
+#include "settings_check/dropped_files.h"
 #include "test_files.h"
 
 namespace {

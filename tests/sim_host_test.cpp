@@ -13,7 +13,7 @@
 #include "game/game_ops.h"
 #include "platform/host.h"
 #include "platform/platform.h"
-#include "sim/sim.h"
+#include "run/sim.h"
 #include "timeline_support.h"
 
 namespace {

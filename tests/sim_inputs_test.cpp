@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim.h"
+#include "run/sim.h"
 #include "timeline_support.h"
 
 namespace {

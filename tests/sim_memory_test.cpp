@@ -6,8 +6,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "sim/entity_pool.h"
-#include "sim/sim.h"
+#include "model/entity_pool.h"
+#include "run/sim.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "sim/sim.h"
+#include "run/sim.h"
 
 namespace {
 

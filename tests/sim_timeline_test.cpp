@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim.h"
+#include "run/sim.h"
 #include "timeline_support.h"
 
 namespace {

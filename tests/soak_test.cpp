@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/loop.h"
-#include "sim/sim.h"
-#include "soak.h"
+#include "run/sim.h"
+#include "soak/soak.h"
 #include "test_files.h"
 
 namespace {

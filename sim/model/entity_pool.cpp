@@ -1,5 +1,5 @@
 // The modelled entity memory: image, pool and objects, laid out as the game does.
-#include "entity_pool.h"
+#include "model/entity_pool.h"
 
 #include <array>
 #include <cstring>

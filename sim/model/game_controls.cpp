@@ -1,5 +1,5 @@
 // The game's controls the plug-in reads and the keys that press them.
-#include "game_controls.h"
+#include "model/game_controls.h"
 
 #include <cctype>
 

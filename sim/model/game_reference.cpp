@@ -1,10 +1,10 @@
 // The game model's reference for modders.
-#include "game_reference.h"
+#include "model/game_reference.h"
 
 #include <array>
 #include <cstdio>
 
-#include "entity_pool.h"
+#include "model/entity_pool.h"
 
 namespace sim {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <limits>
 
-#include "host.h"
-#include "sim_math.h"
-#include "text_format.h"
+#include "model/sim_math.h"
+#include "model/text_format.h"
+#include "run/host.h"
 
 namespace sim {
 

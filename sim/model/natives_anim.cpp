@@ -1,7 +1,7 @@
 // The STREAMING and TASK answers: animation dictionaries load over a few frames, and
 // the player plays a clip only from a loaded one. Each answer names its page in the
 // game's documentation (citizenfx/natives).
-#include "host.h"
+#include "run/host.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // The blip answers (the HUD namespace's map markers). Each answer names its page in
 // the game's documentation (citizenfx/natives).
-#include "host.h"
+#include "run/host.h"
 
 namespace sim {
 

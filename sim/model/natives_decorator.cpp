@@ -1,6 +1,6 @@
 // The DECORATOR answers: named values the game keeps on an entity. Each answer names
 // its page in the game's documentation (citizenfx/natives).
-#include "host.h"
+#include "run/host.h"
 
 namespace sim {
 

@@ -1,8 +1,8 @@
 // The PLAYER, PED, ENTITY and VEHICLE answers: who the player is, where things are
 // and how they move. Each answer names its page in the game's documentation
 // (citizenfx/natives).
-#include "host.h"
-#include "sim_math.h"
+#include "model/sim_math.h"
+#include "run/host.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // The GRAPHICS answers: rectangles drawn this frame and the screen's size. Each answer
 // names its page in the game's documentation (citizenfx/natives).
-#include "host.h"
+#include "run/host.h"
 
 namespace sim {
 

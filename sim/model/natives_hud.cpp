@@ -3,7 +3,7 @@
 // (citizenfx/natives).
 #include <algorithm>
 
-#include "host.h"
+#include "run/host.h"
 
 namespace sim {
 

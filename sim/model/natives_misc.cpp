@@ -1,7 +1,7 @@
 // The SYSTEM and MISC answers: the game's own arithmetic. Each answer names its page
 // in the game's documentation (citizenfx/natives).
-#include "host.h"
-#include "sim_math.h"
+#include "model/sim_math.h"
+#include "run/host.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // The PAD answers: controls held and disabled, in the three control groups. Each
 // answer names its page in the game's documentation (citizenfx/natives).
-#include "host.h"
+#include "run/host.h"
 
 namespace sim {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "host.h"
-#include "sim_math.h"
+#include "model/sim_math.h"
+#include "run/host.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // The STATS and AUDIO answers: the characters' cash and the frontend sounds. Each
 // answer names its page in the game's documentation (citizenfx/natives).
-#include "host.h"
+#include "run/host.h"
 
 namespace sim {
 

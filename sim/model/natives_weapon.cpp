@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host.h"
+#include "run/host.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // The operation table: every count as the game reads it (SetPedAmmo, DrawText and
 // DrawRect read one trailing argument more than older listings show).
-#include "ops_table.h"
+#include "model/ops_table.h"
 
 #include <initializer_list>
 

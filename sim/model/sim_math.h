@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "world.h"
+#include "model/world.h"
 
 namespace sim {
 

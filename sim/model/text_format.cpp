@@ -1,5 +1,5 @@
 // Text as the timeline and the settings checker show it.
-#include "text_format.h"
+#include "model/text_format.h"
 
 #include <algorithm>
 

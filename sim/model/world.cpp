@@ -1,9 +1,9 @@
 // The game model's own rules: spawning and removing vehicles, engines, speeds, cash.
-#include "world.h"
+#include "model/world.h"
 
 #include <stdexcept>
 
-#include "game_controls.h"
+#include "model/game_controls.h"
 
 namespace sim {
 

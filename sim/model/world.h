@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "entity_pool.h"
+#include "model/entity_pool.h"
 
 namespace sim {
 

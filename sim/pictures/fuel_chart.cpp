@@ -1,9 +1,9 @@
 // The fuel chart's record of a run, kept at the end of every frame.
-#include "fuel_chart.h"
+#include "pictures/fuel_chart.h"
 
 #include <algorithm>
 
-#include "pour_report.h"
+#include "run/pour_report.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 // The pictures' canvas, colours, fonts and the game's text markup.
-#include "picture_canvas.h"
+#include "pictures/picture_canvas.h"
 
 #include <algorithm>
 #include <array>

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "picture_canvas.h"
-#include "pictures.h"
+#include "pictures/picture_canvas.h"
+#include "pictures/pictures.h"
 
 namespace sim {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "picture_canvas.h"
-#include "pictures.h"
+#include "pictures/picture_canvas.h"
+#include "pictures/pictures.h"
 
 namespace sim {
 

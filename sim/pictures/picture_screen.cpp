@@ -4,8 +4,8 @@
 // and the subtitle at the bottom centre.
 #include <algorithm>
 
-#include "picture_canvas.h"
-#include "pictures.h"
+#include "pictures/picture_canvas.h"
+#include "pictures/pictures.h"
 
 namespace sim {
 

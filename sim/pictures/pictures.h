@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fuel_chart.h"
-#include "world.h"
+#include "model/world.h"
+#include "pictures/fuel_chart.h"
 
 namespace sim {
 

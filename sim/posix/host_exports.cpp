@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host.h"
 #include "platform/platform.h"
+#include "run/host.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // Linux: the plug-in is linked into the host; loading it is running its set-up and
 // its entry.
 #include "core/entry.h"
-#include "sim.h"
+#include "run/sim.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "scratch_folder.h"
+#include "settings_check/scratch_folder.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // The script context on ucontext, with the sanitizer's fiber-switch annotations so
 // AddressSanitizer follows the stack switches.
-#include "script_context.h"
+#include "run/script_context.h"
 
 #include <ucontext.h>
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "soak.h"
+#include "soak/soak.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 // context and the frame loop. The keyboard, the scenario steps and the timeline and
 // snapshot writer have files of their own (host_keyboard.cpp, host_steps.cpp,
 // host_report.cpp).
-#include "host.h"
+#include "run/host.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,9 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "game_controls.h"
-#include "sim_math.h"
-#include "text_format.h"
+#include "model/game_controls.h"
+#include "model/sim_math.h"
+#include "model/text_format.h"
 
 namespace sim {
 

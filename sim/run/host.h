@@ -14,16 +14,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fuel_chart.h"
-#include "menu_timeline.h"
-#include "ops_table.h"
-#include "pour_report.h"
-#include "replay_report.h"
-#include "scenario.h"
-#include "session_record_file.h"
-#include "script_context.h"
-#include "sim.h"
-#include "world.h"
+#include "model/ops_table.h"
+#include "model/world.h"
+#include "pictures/fuel_chart.h"
+#include "run/menu_timeline.h"
+#include "run/pour_report.h"
+#include "run/replay_report.h"
+#include "run/script_context.h"
+#include "run/session_record_file.h"
+#include "run/sim.h"
+#include "scenario/scenario.h"
 
 using ScriptFunction = void (*)();
 using KeyboardCallback = void (*)(uint32_t key, uint16_t repeats, uint8_t scanCode, int32_t isExtended,

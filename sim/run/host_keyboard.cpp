@@ -1,11 +1,11 @@
 // The keyboard: key messages to the plug-in's handler, with the auto-repeat of held
 // keys.
-#include "host.h"
+#include "run/host.h"
 
 #include <algorithm>
 
-#include "game_controls.h"
-#include "sim_math.h"
+#include "model/game_controls.h"
+#include "model/sim_math.h"
 
 namespace sim {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "host.h"
-#include "pictures.h"
+#include "pictures/pictures.h"
+#include "run/host.h"
 
 namespace sim {
 

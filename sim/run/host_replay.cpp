@@ -7,11 +7,11 @@
 #include <cstring>
 #include <sstream>
 
-#include "host.h"
 #include "core/session_record.h"
 #include "game/vehicle_memory.h"
-#include "scenario.h"
-#include "text_format.h"
+#include "model/text_format.h"
+#include "run/host.h"
+#include "scenario/scenario.h"
 
 namespace sim {
 

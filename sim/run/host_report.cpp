@@ -1,5 +1,5 @@
 // What the host writes about a run: snapshots (as trace lines) and the timeline.
-#include "host.h"
+#include "run/host.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/log.h"
-#include "game_reference.h"
-#include "sim_math.h"
-#include "text_format.h"
+#include "model/game_reference.h"
+#include "model/sim_math.h"
+#include "model/text_format.h"
 
 namespace sim {
 

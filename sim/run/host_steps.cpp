@@ -1,12 +1,12 @@
 // Scenario steps: running them one by one, and what each verb does to the world.
-#include "host.h"
+#include "run/host.h"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "game_controls.h"
-#include "sim_math.h"
-#include "text_format.h"
+#include "model/game_controls.h"
+#include "model/sim_math.h"
+#include "model/text_format.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // The menu in the timeline: the texts the plug-in drew this frame, read back as
 // title, rows and selection, and compared with the frame before.
-#include "menu_timeline.h"
+#include "run/menu_timeline.h"
 
 #include <algorithm>
 

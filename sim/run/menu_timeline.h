@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "world.h"
+#include "model/world.h"
 
 namespace sim {
 

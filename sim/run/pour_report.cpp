@@ -1,6 +1,6 @@
 // The pour's line in the timeline, for example
 //   pour ends: car 0.00 -> 5.40 L (+5.40 L); jerry can 3300 left (1200 used)
-#include "pour_report.h"
+#include "run/pour_report.h"
 
 #include <cstdio>
 

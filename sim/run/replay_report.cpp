@@ -1,12 +1,12 @@
 // The replay's timeline lines, from the calls in their recorded order.
-#include "replay_report.h"
+#include "run/replay_report.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "ops_table.h"
-#include "session_record_file.h"
-#include "text_format.h"
+#include "model/ops_table.h"
+#include "model/text_format.h"
+#include "run/session_record_file.h"
 
 namespace sim {
 

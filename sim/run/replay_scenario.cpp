@@ -1,6 +1,6 @@
 // The world a replay runs in: the recorded game's build, what its code held, a pool
 // with room for the handles it gave, and the settings file as it was at load.
-#include "replay_scenario.h"
+#include "run/replay_scenario.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <set>
 
 #include "fuel/tank.h"
-#include "game_controls.h"
+#include "model/game_controls.h"
 
 namespace sim {
 

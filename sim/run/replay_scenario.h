@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scenario.h"
-#include "session_record_file.h"
+#include "run/session_record_file.h"
+#include "scenario/scenario.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // Reading a session record: the trailer first (cut or damaged files stop there), then
 // the header and the events, decoded with the game's operation table and the same
 // per-operation memory of last arguments and results that the plug-in writes with.
-#include "session_record_file.h"
+#include "run/session_record_file.h"
 
 #include <fstream>
 #include <map>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ops_table.h"
+#include "model/ops_table.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // The Sim facade over the host.
-#include "sim.h"
+#include "run/sim.h"
 
-#include "host.h"
+#include "run/host.h"
 
 namespace sim {
 

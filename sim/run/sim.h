@@ -22,10 +22,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fuel_chart.h"
-#include "scenario.h"
-#include "session_record_file.h"
-#include "world.h"
+#include "model/world.h"
+#include "pictures/fuel_chart.h"
+#include "run/session_record_file.h"
+#include "scenario/scenario.h"
 
 using ModuleHandle = void*;
 

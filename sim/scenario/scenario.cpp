@@ -1,6 +1,6 @@
 // Scenario files: parsing and validation before any run, the built-in scenario, the
 // verbs' help text and the virtual-key names.
-#include "scenario.h"
+#include "scenario/scenario.h"
 
 #include <array>
 #include <cctype>
@@ -13,12 +13,12 @@
 #include <set>
 #include <sstream>
 
-#include "game_controls.h"
 #include "console.h"
-#include "game_reference.h"
+#include "model/game_controls.h"
+#include "model/game_reference.h"
+#include "model/text_format.h"
+#include "model/world.h"
 #include "platform/profile_text.h"
-#include "text_format.h"
-#include "world.h"
 
 namespace sim {
 

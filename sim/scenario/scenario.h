@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "entity_pool.h"
-#include "world.h"
+#include "model/entity_pool.h"
+#include "model/world.h"
 
 namespace sim {
 

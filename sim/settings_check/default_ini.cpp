@@ -1,6 +1,6 @@
 // The default settings file: the settings tables' keys, defaults and ranges, with a
 // comment for each key, wrapped to the width of a plain-text editor.
-#include "default_ini.h"
+#include "settings_check/default_ini.h"
 
 #include <array>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Reading dropped files from a cmd.exe command line.
-#include "dropped_files.h"
+#include "settings_check/dropped_files.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // The settings checker's temporary folder.
-#include "scratch_folder.h"
+#include "settings_check/scratch_folder.h"
 
 #include <cstdio>
 #include <random>

@@ -1,7 +1,7 @@
 // The settings checker: loads a fresh plug-in beside a copy of the file, lets the
 // plug-in's LoadSettings (and SaveSettings) do the work, and prints the result row
 // by row from the settings tables, with what the file holds that is never read.
-#include "settings_check.h"
+#include "settings_check/settings_check.h"
 
 #include <charconv>
 #include <cstdint>
@@ -19,16 +19,16 @@
 
 #include "config/settings.h"
 #include "config/settings_file.h"
+#include "console.h"
 #include "core/log.h"
+#include "model/text_format.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
-#include "console.h"
-#include "host.h"
-#include "scratch_folder.h"
-#include "settings_check_stations.h"
-#include "sim.h"
+#include "run/host.h"
+#include "run/sim.h"
+#include "settings_check/scratch_folder.h"
+#include "settings_check/settings_check_stations.h"
 #include "stations/station_table.h"
-#include "text_format.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 // The settings checker's station list: each coordsNN entry as the station the plug-in
 // loads it as (index, x, y, z, with numbers past 32 bits marked), or why its index
 // stays free and which "Create Here" will overwrite the line.
-#include "settings_check_stations.h"
+#include "settings_check/settings_check_stations.h"
 
-#include "settings_check.h"
+#include "settings_check/settings_check.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -13,8 +13,8 @@
 #include <string>
 
 #include "config/settings_file.h"
+#include "model/text_format.h"
 #include "stations/station_table.h"
-#include "text_format.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // settings and station pages, animations that never load, an unreadable cash stat, a
 // settings file that refuses writes, the clock near its wrap), with the invariants checked after every frame. Actions and
 // invariants are rows of two tables; new features add rows.
-#include "soak.h"
+#include "soak/soak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +24,11 @@
 #include "fuel/fuel_state.h"
 #include "fuel/tank.h"
 #include "game/vehicle_memory.h"
+#include "model/text_format.h"
 #include "platform/platform.h"
 #include "refuel/station_refuel.h"
-#include "sim.h"
+#include "run/sim.h"
 #include "stations/station_table.h"
-#include "text_format.h"
 
 namespace sim {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "host.h"
+#include "run/host.h"
 #include "windows/plugin_library_win.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/entry.h"
-#include "host.h"
 #include "platform/platform.h"
+#include "run/host.h"
 #include "windows/plugin_library_win.h"
 
 namespace sim {

@@ -2,7 +2,7 @@
 // with picture steps still run, step for step as on Linux, without writing files.
 #include <stdexcept>
 
-#include "pictures.h"
+#include "pictures/pictures.h"
 
 namespace sim {
 

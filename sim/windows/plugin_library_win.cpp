@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host.h"
+#include "run/host.h"
 #include "windows/plugin_library_win.h"
 
 namespace sim {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "sim.h"
+#include "run/sim.h"
 #include "windows/launcher_services.h"
 
 namespace sim {

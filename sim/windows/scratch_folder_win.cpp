@@ -1,6 +1,6 @@
 // On Windows the checker's folder is removed when the check ends; a stopped console
 // program gets no signal to clean up on.
-#include "scratch_folder.h"
+#include "settings_check/scratch_folder.h"
 
 namespace sim {
 

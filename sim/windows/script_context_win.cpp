@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "script_context.h"
+#include "run/script_context.h"
 
 namespace sim {
 

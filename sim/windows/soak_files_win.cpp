@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "soak.h"
+#include "soak/soak.h"
 
 namespace sim {
 
