@@ -1,3 +1,5 @@
+// pictures/: the pictures and the fuel chart's data. It may use model/ only.
+//
 // Pictures of the model game as PNG files: the screen of the frame just drawn, as the
 // player would see it, a top-down map of the world around the player, and the fuel
 // chart of the run so far. Drawn with cairo on Linux; the Windows build of the host
@@ -8,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "model/world.h"
 #include "pictures/fuel_chart.h"
+#include "model/world.h"
 
 namespace sim {
 

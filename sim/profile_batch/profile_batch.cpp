@@ -1,3 +1,6 @@
+// profile_batch/: a program of its own; it uses the plug-in's settings and platform code
+// only.
+//
 // tankora-profile-batch: a folder of settings files read and written through the
 // plug-in's private-profile calls, every file in this one process. Built for Linux
 // (our emulation) and for Windows (the system's own calls, run under Wine), so the two

@@ -1,3 +1,7 @@
+// run/: one run of a scenario. Loading the plug-in, the frame loop, the steps, the
+// keyboard, the trace, the timeline and its reports, replaying a session record. It may
+// use model/, scenario/, pictures/ and the plug-in's entry (src/core/entry.h).
+//
 // The headless host's programming interface, for the command line and for tests:
 // build a scenario, load a fresh plug-in, run steps or frames, then look at what the
 // game saw (trace, snapshots, world, timeline, settings file, error).
@@ -22,10 +26,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/world.h"
 #include "pictures/fuel_chart.h"
-#include "run/session_record_file.h"
 #include "scenario/scenario.h"
+#include "run/session_record_file.h"
+#include "model/world.h"
 
 using ModuleHandle = void*;
 

@@ -1,3 +1,6 @@
+// scenario/: the scenario file, read and checked. It may use model/ (the world's
+// records, the controls and reference names) and console.h.
+//
 // Scenario files: the world to build, the settings file to write and the steps to
 // run. Parsing validates everything before a run starts.
 #pragma once

@@ -1,3 +1,5 @@
+// soak/: the long random session and its invariants. It may use run/ and model/.
+//
 // The soak: a long session of random play from a seed, with the invariants a player
 // relies on checked after every frame. `tankora-sim soak --seed N --hours H`.
 #pragma once
