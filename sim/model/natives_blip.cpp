@@ -1,10 +1,10 @@
 // The blip answers (the HUD namespace's map markers). Each answer names its page in
 // the game's documentation (citizenfx/natives).
-#include "run/host.h"
+#include "model/game.h"
 
 namespace sim {
 
-void Host::ExecuteBlip(Op op) {
+void Game::ExecuteBlip(Op op) {
   World& w = *world_;
   const std::string opName(Info(op).name);
   switch (op) {

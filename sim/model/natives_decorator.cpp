@@ -1,18 +1,39 @@
 // The DECORATOR answers: named values the game keeps on an entity. Each answer names
 // its page in the game's documentation (citizenfx/natives).
-#include "run/host.h"
+#include "model/game.h"
 
 namespace sim {
 
-void Host::CheckDecorator(const std::string& name, bool wantInt, bool any, const char* op) {
+void Game::CheckDecorator(const std::string& name, bool wantInt, bool any, const char* op) const {
   const bool isInt = name == TankStateDecorator;
   const bool isFloat = name == TankCapacityDecorator || name == TankFractionDecorator || name == SharedFuelDecorator;
-  if (!isInt && !isFloat) Fail(std::string(op) + ": the game has no decorator \"" + name + "\"");
+  if (!isInt && !isFloat) Refuse(std::string(op) + ": the game has no decorator \"" + name + "\"");
   if (!any && isInt != wantInt)
-    Fail(std::string(op) + ": decorator \"" + name + "\" is " + (isInt ? "an int" : "a float"));
+    Refuse(std::string(op) + ": decorator \"" + name + "\" is " + (isInt ? "an int" : "a float"));
 }
 
-void Host::ExecuteDecorator(Op op) {
+// A scenario's tankFraction replaces the share Tankora chose once it has set the tank
+// up: at the first read of the fraction after the set-up (the jerry can reads it in the
+// set-up's own call), or else at the end of that frame. The game's own level follows,
+// as Tankora keeps it.
+void Game::ApplyTankFraction(Vehicle& v) {
+  World& w = *world_;
+  const auto wanted = wantedFractions_.find(v.name);
+  if (wanted == wantedFractions_.end()) return;
+  const std::optional<int32_t> state = IntDecoratorOf(v, TankStateDecorator);
+  if (!state) return;
+  if (*state != 0) {
+    v.decorators[TankFractionDecorator] = wanted->second;
+    w.pool.SetFuelLevel(v.handle, FloatDecoratorOf(v, TankCapacityDecorator).value_or(0.0f) * wanted->second);
+  }
+  wantedFractions_.erase(wanted);
+}
+
+void Game::EndFrame() {
+  for (Vehicle& v : world_->vehicles) ApplyTankFraction(v);
+}
+
+void Game::ExecuteDecorator(Op op) {
   World& w = *world_;
   if (op == Op::DecorIsRegisteredAsType) {  // DECORATOR/DecorIsRegisteredAsType.md
     // (name, type): 1 Float, 3 Int of the page's table. The game's start-up script

@@ -2,11 +2,11 @@
 // and how they move. Each answer names its page in the game's documentation
 // (citizenfx/natives).
 #include "model/sim_math.h"
-#include "run/host.h"
+#include "model/game.h"
 
 namespace sim {
 
-void Host::ExecutePlayer(Op op) {
+void Game::ExecutePlayer(Op op) {
   const World& w = *world_;
   switch (op) {
     case Op::PlayerId:  // PLAYER/PlayerId.md
@@ -24,7 +24,7 @@ void Host::ExecutePlayer(Op op) {
   }
 }
 
-void Host::ExecuteEntity(Op op) {
+void Game::ExecuteEntity(Op op) {
   const World& w = *world_;
   switch (op) {
     case Op::VehiclePedIsUsing: {  // PED/GetVehiclePedIsUsing.md
@@ -71,7 +71,7 @@ void Host::ExecuteEntity(Op op) {
   }
 }
 
-const Vehicle* Host::VehicleArg(size_t i) const { return world_->VehicleByHandle(IntArg(i)); }
+const Vehicle* Game::VehicleArg(size_t i) const { return world_->VehicleByHandle(IntArg(i)); }
 
 namespace {
 
@@ -89,7 +89,7 @@ bool IsCarOrBike(const Vehicle& v) {
 
 }  // namespace
 
-void Host::ExecuteVehicle(Op op) {
+void Game::ExecuteVehicle(Op op) {
   World& w = *world_;
   switch (op) {
     case Op::GetVehicleClass: {  // VEHICLE/GetVehicleClass.md

@@ -1,10 +1,10 @@
 // The GRAPHICS answers: rectangles drawn this frame and the screen's size. Each answer
 // names its page in the game's documentation (citizenfx/natives).
-#include "run/host.h"
+#include "model/game.h"
 
 namespace sim {
 
-void Host::ExecuteGraphics(Op op) {
+void Game::ExecuteGraphics(Op op) {
   World& w = *world_;
   switch (op) {
     case Op::DrawRect: {  // GRAPHICS/DrawRect.md

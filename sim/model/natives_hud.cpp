@@ -3,7 +3,7 @@
 // (citizenfx/natives).
 #include <algorithm>
 
-#include "run/host.h"
+#include "model/game.h"
 
 namespace sim {
 
@@ -20,9 +20,9 @@ const char* TextCommandName(int kind) {
 
 }  // namespace
 
-void Host::OpenText(TextCommand kind, const char* op) {
+void Game::OpenText(TextCommand kind, const char* op) {
   if (textCommand_ != TextCommand::None)
-    Fail(std::string(op) + ": a " + TextCommandName(static_cast<int>(textCommand_)) +
+    Refuse(std::string(op) + ": a " + TextCommandName(static_cast<int>(textCommand_)) +
          " command is still open (text command out of order)");
   // "STRING" shows one text component; "CELL_EMAIL_BCON" ten, the entry for a text
   // longer than one component takes (as the .NET script host posts long notifications).
@@ -32,7 +32,7 @@ void Host::OpenText(TextCommand kind, const char* op) {
   } else if (entry == "CELL_EMAIL_BCON") {
     textComponentsShown_ = 10;
   } else {
-    Fail(std::string(op) + ": unknown text entry \"" + entry + "\" (the game knows \"STRING\" and \"CELL_EMAIL_BCON\")");
+    Refuse(std::string(op) + ": unknown text entry \"" + entry + "\" (the game knows \"STRING\" and \"CELL_EMAIL_BCON\")");
   }
   textCommand_ = kind;
   textComponents_.clear();
@@ -40,19 +40,19 @@ void Host::OpenText(TextCommand kind, const char* op) {
 
 // The game reads the components when the command closes: each text must still be
 // there, unchanged.
-std::string Host::CloseText(TextCommand kind, const char* op) {
+std::string Game::CloseText(TextCommand kind, const char* op) {
   if (textCommand_ != kind) {
     if (textCommand_ == TextCommand::None)
-      Fail(std::string(op) + ": no " + TextCommandName(static_cast<int>(kind)) +
+      Refuse(std::string(op) + ": no " + TextCommandName(static_cast<int>(kind)) +
            " command open (text command out of order)");
-    Fail(std::string(op) + ": the open command is a " + TextCommandName(static_cast<int>(textCommand_)) +
+    Refuse(std::string(op) + ": the open command is a " + TextCommandName(static_cast<int>(textCommand_)) +
          " command (text command out of order)");
   }
   std::string text;
   for (size_t i = 0; i < textComponents_.size(); ++i) {
     const TextComponent& c = textComponents_[i];
     if (BoundedText(c.pointer) != c.copy)
-      Fail(std::string(op) + ": the text \"" + c.copy + "\" changed before its command closed");
+      Refuse(std::string(op) + ": the text \"" + c.copy + "\" changed before its command closed");
     if (i < textComponentsShown_) text += c.shown;  // the entry has no place for the rest
   }
   textCommand_ = TextCommand::None;
@@ -60,7 +60,7 @@ std::string Host::CloseText(TextCommand kind, const char* op) {
   return text;
 }
 
-void Host::ExecuteHud(Op op) {
+void Game::ExecuteHud(Op op) {
   World& w = *world_;
   const std::string opName(Info(op).name);
   const char* opc = opName.c_str();
@@ -82,7 +82,7 @@ void Host::ExecuteHud(Op op) {
       break;
     case Op::AddTextComponentString: {  // HUD/AddTextComponentSubstringPlayerName.md
       if (textCommand_ == TextCommand::None)
-        Fail(std::string(opc) + ": no text command open (text command out of order)");
+        Refuse(std::string(opc) + ": no text command open (text command out of order)");
       std::string copy = TextArg(0);
       std::string shown = copy.substr(0, MaxComponentBytes);
       if (shown.size() < copy.size())

@@ -1,11 +1,11 @@
 // The SYSTEM and MISC answers: the game's own arithmetic. Each answer names its page
 // in the game's documentation (citizenfx/natives).
 #include "model/sim_math.h"
-#include "run/host.h"
+#include "model/game.h"
 
 namespace sim {
 
-void Host::ExecuteMisc(Op op) {
+void Game::ExecuteMisc(Op op) {
   switch (op) {
     case Op::VectorDistance: {  // SYSTEM/Vdist.md
       const Vec3 a{FloatArg(0), FloatArg(1), FloatArg(2)};

@@ -1,13 +1,13 @@
 // The PAD answers: controls held and disabled, in the three control groups. Each
 // answer names its page in the game's documentation (citizenfx/natives).
-#include "run/host.h"
+#include "model/game.h"
 
 namespace sim {
 
-void Host::ExecutePad(Op op) {
+void Game::ExecutePad(Op op) {
   World& w = *world_;
   const int32_t group = IntArg(0);
-  if (group < 0 || group > 2) Fail(std::string(Info(op).name) + ": the game has no control group " + std::to_string(group));
+  if (group < 0 || group > 2) Refuse(std::string(Info(op).name) + ": the game has no control group " + std::to_string(group));
   const int32_t control = IntArg(1);
   switch (op) {
     case Op::IsControlPressed:  // PAD/IsControlPressed.md

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "model/sim_math.h"
-#include "run/host.h"
+#include "model/game.h"
 
 namespace sim {
 
@@ -38,7 +38,7 @@ bool NodeLoaded(const World& w, Vec3 node) {
 
 }  // namespace
 
-void Host::ExecutePath(Op op) {
+void Game::ExecutePath(Op op) {
   World& w = *world_;
   switch (op) {
     case Op::TravelDistanceBetweenPoints: {  // PATHFIND/CalculateTravelDistanceBetweenPoints.md

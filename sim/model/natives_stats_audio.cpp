@@ -1,10 +1,10 @@
 // The STATS and AUDIO answers: the characters' cash and the frontend sounds. Each
 // answer names its page in the game's documentation (citizenfx/natives).
-#include "run/host.h"
+#include "model/game.h"
 
 namespace sim {
 
-void Host::ExecuteStats(Op op) {
+void Game::ExecuteStats(Op op) {
   World& w = *world_;
   auto it = w.stats.find(HashArg(0));
   switch (op) {
@@ -27,7 +27,7 @@ void Host::ExecuteStats(Op op) {
   }
 }
 
-void Host::ExecuteAudio(Op op) {
+void Game::ExecuteAudio(Op op) {
   if (op != Op::PlaySoundFrontend) return;
   // AUDIO/PlaySoundFrontend.md
   Sound s{now_, frame_, IntArg(0), TextArg(1), TextArg(2)};

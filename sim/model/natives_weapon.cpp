@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "run/host.h"
+#include "model/game.h"
 
 namespace sim {
 
-void Host::ExecuteWeapon(Op op) {
+void Game::ExecuteWeapon(Op op) {
   World& w = *world_;
   switch (op) {
     case Op::GetCurrentPedWeapon: {  // WEAPON/GetCurrentPedWeapon.md

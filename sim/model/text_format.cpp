@@ -2,6 +2,8 @@
 #include "model/text_format.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "platform/profile_text.h"
 
@@ -69,6 +71,19 @@ std::optional<std::string> NearestName(std::string_view name, const std::vector<
 
 std::string JsonLine(const nlohmann::ordered_json& record) {
   return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The shortest text that reads back as f, as the double nearest to it, so the trace
+// shows 0.1f as 0.1. Both conversions are the standard library's own rather than the C
+// runtime's, so every build prints the same digits.
+nlohmann::ordered_json FloatJson(float f) {
+  if (std::isnan(f)) return "NaN";
+  if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
+  char buf[32];
+  const auto written = std::to_chars(buf, buf + sizeof buf, f);
+  double d = 0.0;
+  std::from_chars(buf, written.ptr, d);
+  return d;
 }
 
 }  // namespace sim

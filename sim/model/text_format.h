@@ -47,4 +47,8 @@ std::optional<std::string> NearestName(std::string_view name, const std::vector<
 // U+FFFD, so any text the plug-in hands over can be traced.
 std::string JsonLine(const nlohmann::ordered_json& record);
 
+// The shortest text that reads back as f, as a JSON number; NaN and the infinities as
+// texts.
+nlohmann::ordered_json FloatJson(float f);
+
 }  // namespace sim

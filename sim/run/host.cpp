@@ -1,7 +1,7 @@
 // The host's run: loading the plug-in, the host operations it calls, the script
-// context and the frame loop. The keyboard, the scenario steps and the timeline and
-// snapshot writer have files of their own (host_keyboard.cpp, host_steps.cpp,
-// host_report.cpp).
+// context and the frame loop. The keyboard, the game calls, the scenario steps and the
+// timeline and snapshot writer have files of their own (host_keyboard.cpp,
+// host_calls.cpp, host_steps.cpp, host_report.cpp).
 #include "run/host.h"
 
 #include <algorithm>
@@ -45,8 +45,8 @@ std::filesystem::path FreshTempDir() {
 Host::Host(const Scenario& scenario, SimOptions options) : scenario_(scenario), options_(std::move(options)) {
   if (!options_.plugin.setUp || !options_.plugin.entry) throw std::logic_error("no plug-in to load");
   replay_ = options_.replay;
-  world_ = std::make_unique<World>(scenario_.gameVersion, scenario_.gameCode);
-  World& w = *world_;
+  game_ = std::make_unique<Game>(scenario_.gameVersion, scenario_.gameCode);
+  World& w = game_->world();
   w.screenWidth = scenario_.screenWidth;
   w.screenHeight = scenario_.screenHeight;
   w.aspect = scenario_.aspect;
@@ -262,7 +262,7 @@ std::optional<std::string> Host::SettingsBytes() const {
 // ---- frames ----
 
 void Host::BeginFrame() {
-  World& w = *world_;
+  World& w = game_->world();
   w.frame = {};
   w.controlsDisabled.clear();
 }
@@ -332,11 +332,9 @@ void Host::ShowProgress() {
 }
 
 void Host::EndFrame() {
-  World& w = *world_;
-  if (!error_ && textCommand_ != TextCommand::None) {
+  World& w = game_->world();
+  if (game_->CloseOpenTextCommand() && !error_)
     RecordError("the frame ended with a text command still open (no closing operation)");
-    textCommand_ = TextCommand::None;
-  }
   // Vehicles move along their heading while their engine runs.
   const float seconds = static_cast<float>(scenario_.frameMs) / 1000.0f;
   for (Vehicle& v : w.vehicles) {
@@ -376,25 +374,8 @@ void Host::EndFrame() {
     if (!w.gameActing.count(control)) Note("the game acts on " + ControlLabel(control));
   w.gameActing = std::move(acting);
   w.lastFrame = w.frame;
-  for (Vehicle& v : w.vehicles) ApplyTankFraction(v);
+  game_->EndFrame();
   NoteWorldChanges();
-}
-
-// A scenario's tankFraction replaces the share Tankora chose once it has set the tank
-// up: at the first read of the fraction after the set-up (the jerry can reads it in the
-// set-up's own call), or else at the end of that frame. The game's own level follows,
-// as Tankora keeps it.
-void Host::ApplyTankFraction(Vehicle& v) {
-  World& w = *world_;
-  const auto pending = pendingFractions_.find(v.name);
-  if (pending == pendingFractions_.end()) return;
-  const std::optional<int32_t> state = IntDecoratorOf(v, TankStateDecorator);
-  if (!state) return;
-  if (*state != 0) {
-    v.decorators[TankFractionDecorator] = pending->second;
-    w.pool.SetFuelLevel(v.handle, FloatDecoratorOf(v, TankCapacityDecorator).value_or(0.0f) * pending->second);
-  }
-  pendingFractions_.erase(pending);
 }
 
 void Host::RunFrames(uint32_t frames) {

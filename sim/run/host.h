@@ -1,5 +1,6 @@
-// The host itself: clock, frames, script context, keyboard, the game operations'
-// dispatch, trace and timeline. Sim (sim.h) is its public face.
+// The host itself: clock, frames, script context, keyboard, the host operations the
+// plug-in calls, trace and timeline. It owns the Game (model/game.h), which holds the
+// world and answers the game's operations. Sim (sim.h) is its public face.
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/game.h"
 #include "model/ops_table.h"
 #include "model/world.h"
 #include "pictures/fuel_chart.h"
@@ -52,12 +54,12 @@ class Host {
   uint64_t* NativeCall();
   int32_t GameVersion() const { return scenario_.gameVersion; }
   uint32_t TickCount();
-  const uint8_t* ModuleBase() const { return world_->pool.ImageBase(); }
-  size_t ModuleSize() const { return world_->pool.ImageSizeBytes(); }
+  const uint8_t* ModuleBase() const { return game_->world().pool.ImageBase(); }
+  size_t ModuleSize() const { return game_->world().pool.ImageSizeBytes(); }
   // The host's getScriptHandleBaseAddress: whether this host has it, and its answer,
   // the object of a live entity or null.
   bool HasEntityLookup() const { return scenario_.hostEntityLookup; }
-  uint8_t* EntityAddress(int32_t handle) { return world_->pool.Object(handle); }
+  uint8_t* EntityAddress(int32_t handle) { return game_->world().pool.Object(handle); }
   std::string ModuleFilePath(ModuleHandle module);
 
   // Driving the run.
@@ -85,8 +87,8 @@ class Host {
   const FuelChart& Chart() const { return chart_; }
   // The chart of the run so far, headed by name and the time (host_pictures.cpp).
   void WriteChart(const std::string& name, const std::filesystem::path& file) const;
-  World& world() { return *world_; }
-  const World& world() const { return *world_; }
+  World& world() { return game_->world(); }
+  const World& world() const { return game_->world(); }
   Vehicle& SpawnVehicle(const VehicleSpec& wanted);
   void RemoveVehicle(const std::string& name);
   std::filesystem::path PluginDir() const { return pluginDir_; }
@@ -113,13 +115,6 @@ class Host {
     bool menuOpenAtDown = false;
     uint64_t menuReadsAtDown = 0;
   };
-  struct TextComponent {
-    const char* pointer = nullptr;
-    std::string copy;   // the text as given
-    std::string shown;  // what the game takes of it
-  };
-  enum class TextCommand { None, Notification, Help, Subtitle, BlipName, Display };
-
   static void ScriptEntry(void* self);
   void Fail(const std::string& message);
   void RecordError(const std::string& message);
@@ -129,7 +124,6 @@ class Host {
   void RunFrame();
   void BeginFrame();
   void EndFrame();
-  void ApplyTankFraction(Vehicle& v);
   void DeliverKeyRepeats();
   // step: the verb that sends it, for the timeline.
   void KeyMessage(uint32_t code, bool down, const char* step);
@@ -165,46 +159,13 @@ class Host {
   std::string AskedCallText(const OpInfo& info) const;
   std::string RecordedEventText(const RecordEvent& e) const;
 
-  // Dispatch helpers (natives.cpp).
-  void Execute(Op op);
-  static std::string BoundedText(const char* p);
-  int32_t IntArg(size_t i) const;
-  uint32_t HashArg(size_t i) const;
-  bool BoolArg(size_t i) const;
-  float FloatArg(size_t i) const;
-  std::string TextArg(size_t i) const;
-  const char* TextPointer(size_t i) const;
-  int32_t* OutArg(size_t i) const;
-  void CheckArgs(const OpInfo& info);
-  void SetIntResult(int32_t v);
-  void SetFloatResult(float v);
-  void SetVectorResult(Vec3 v);
-  void OpenText(TextCommand kind, const char* op);
-  std::string CloseText(TextCommand kind, const char* op);
+  // A game call (host_calls.cpp): what its answer told, and its trace line.
+  void TakeCallNews();
   void TraceCall(const OpInfo& info);
-  const Vehicle* VehicleArg(size_t i) const;
-  void CheckDecorator(const std::string& name, bool wantInt, bool any, const char* op);
-  // The answers, one function per namespace of the game's operations (natives_*.cpp).
-  void ExecutePlayer(Op op);
-  void ExecuteEntity(Op op);
-  void ExecuteVehicle(Op op);
-  void ExecuteDecorator(Op op);
-  void ExecuteWeapon(Op op);
-  void ExecuteAnimation(Op op);
-  void ExecuteHud(Op op);
-  void ExecuteBlip(Op op);
-  void ExecuteGraphics(Op op);
-  void ExecutePath(Op op);
-  void ExecuteMisc(Op op);
-  void ExecuteStats(Op op);
-  void ExecuteAudio(Op op);
-  void ExecutePad(Op op);
-  // An operation that reached the file of another namespace: a fault of the model.
-  void Unrouted(Op op);
 
   Scenario scenario_;
   SimOptions options_;
-  std::unique_ptr<World> world_;
+  std::unique_ptr<Game> game_;  // the model game: the world and the answers to its calls
   std::filesystem::path pluginDir_;
   bool ownsPluginDir_ = false;
   std::ofstream traceFile_;
@@ -231,20 +192,10 @@ class Host {
   std::vector<HeldKey> heldKeys_;
   std::map<int32_t, HeldInput> heldControls_;  // menu controls held by control steps
   uint64_t menuReads_ = 0;  // frames in which the menu read its inputs
-  std::map<std::string, float> pendingFractions_;  // vehicle -> tankFraction, until its tank is set up
 
-  // The call being built.
+  // The call being built: its operation, once nativeInit named it.
   std::optional<Op> pendingOp_;
   bool initSeen_ = false;
-  std::vector<uint64_t> args_;
-  alignas(16) uint64_t result_[32] = {};
-  std::vector<std::pair<size_t, int32_t>> outValues_;  // out-argument index and value written
-  std::optional<Vec3> outVector_;                      // the vector out-argument written, if any
-
-  TextCommand textCommand_ = TextCommand::None;
-  std::vector<TextComponent> textComponents_;
-  size_t textComponentsShown_ = 1;  // the open text entry's components: "STRING" 1, "CELL_EMAIL_BCON" 10
-  TextState textState_;
 
   std::vector<std::string> traceLines_;
   std::vector<nlohmann::json> snapshots_;

@@ -44,7 +44,7 @@ void Host::KeyMessage(uint32_t code, bool down, const char* step) {
       const HeldInput input = MenuInputDown();
       heldKeys_.push_back({code, now_ + FirstRepeatMs, input.menuOpenAtDown, input.menuReadsAtDown});
     }
-    world_->keysHeld.insert(code);
+    game_->world().keysHeld.insert(code);
   } else {
     if (held && IsMenuKey(code)) {
       NoteUnread(std::string(step) + " " + KeyName(code), {held->menuOpenAtDown, held->menuReadsAtDown});
@@ -54,7 +54,7 @@ void Host::KeyMessage(uint32_t code, bool down, const char* step) {
     }
     SendKeyMessage(code, 1, ScanCode(code), 0, 0, 1, 1);
     std::erase_if(heldKeys_, [code](const HeldKey& k) { return k.code == code; });
-    world_->keysHeld.erase(code);
+    game_->world().keysHeld.erase(code);
   }
 }
 
@@ -75,7 +75,7 @@ void Host::NoteNoValue(const std::string& what, const HeldInput& held) {
 }
 
 std::string Host::KeyEffect(uint32_t code) const {
-  const std::vector<int32_t> controls = ControlsOfKey(code, world_->PlayerVehicle() != nullptr);
+  const std::vector<int32_t> controls = ControlsOfKey(code, game_->world().PlayerVehicle() != nullptr);
   if (controls.empty() && !ControlsOfKey(code, true).empty()) return " (on foot it presses nothing Tankora reads)";
   std::string text;
   for (const int32_t c : controls) text += (text.empty() ? " (presses " : ", ") + ControlLabel(c);

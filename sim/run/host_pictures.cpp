@@ -48,11 +48,11 @@ void Host::TakePicture(const std::string& kind, const nlohmann::json& step) {
   const std::filesystem::path file = folder / (name.ends_with(".png") ? name : name + ".png");
   Note(told + " -> " + file.generic_string());
   if (screen) {
-    WriteScreenPicture(*world_, file);
+    WriteScreenPicture(game_->world(), file);
   } else if (kind == "chart") {
     WriteChart(name, file);
   } else {
-    WriteMapPicture(*world_, name + TimeSuffix(now_ - scenario_.startTick), file,
+    WriteMapPicture(game_->world(), name + TimeSuffix(now_ - scenario_.startTick), file,
                     step.contains("reach") ? step["reach"].get<double>() : 0.0);
   }
   ++picturesDrawn_;

@@ -15,7 +15,6 @@
 
 namespace sim {
 
-nlohmann::ordered_json FloatJson(float f);
 
 namespace {
 
@@ -113,10 +112,10 @@ std::string Host::AskedCallText(const OpInfo& info) const {
   s += '(';
   for (size_t i = 0; i < info.argCount; ++i) {
     if (i > 0) s += ", ";
-    uint32_t value = static_cast<uint32_t>(args_[i]);
+    uint32_t value = static_cast<uint32_t>(game_->RawArg(i));
     std::string text;
-    if (info.args[i] == Arg::Text) text = TextArg(i).substr(0, MaxRecordedText);
-    if (info.args[i] == Arg::InOutBlip) value = static_cast<uint32_t>(*OutArg(i));
+    if (info.args[i] == Arg::Text) text = game_->TextArg(i).substr(0, MaxRecordedText);
+    if (info.args[i] == Arg::InOutBlip) value = static_cast<uint32_t>(*game_->OutArg(i));
     s += ArgText(info.args[i], value, text);
   }
   return s + ')';
@@ -164,7 +163,7 @@ size_t Host::RecordedFieldOffset(uint8_t field) const {
 }
 
 void Host::PutRecordedField(int32_t vehicle, uint8_t field, uint32_t bits) {
-  uint8_t* object = world_->pool.Object(vehicle);
+  uint8_t* object = game_->world().pool.Object(vehicle);
   const size_t offset = RecordedFieldOffset(field);
   if (object == nullptr || offset == 0 || offset + 4 > ObjectSize) return;
   if (field == 1)
@@ -182,14 +181,14 @@ void Host::ReplayLeave() {
     if (e.kind == K::Read || e.kind == K::Write) {
       const bool isWritten = std::find(written.begin(), written.end(), std::pair(e.vehicle, e.field)) != written.end();
       if (isWritten) continue;
-      world_->pool.SetLive(e.vehicle, e.reached);
+      game_->world().pool.SetLive(e.vehicle, e.reached);
       if (e.kind == K::Write) {
         written.emplace_back(e.vehicle, e.field);
         continue;
       }
       if (e.reached) PutRecordedField(e.vehicle, e.field, e.value);
     } else if (e.kind == K::Check) {
-      world_->pool.SetLive(e.vehicle, true);
+      game_->world().pool.SetLive(e.vehicle, true);
       for (uint8_t f = 0; f < 4; ++f) PutRecordedField(e.vehicle, f, e.first[f]);
     } else if (e.kind != K::Version && e.kind != K::Saved) {
       break;
@@ -203,7 +202,7 @@ void Host::ReplayEnter() {
   using K = RecordEvent::Kind;
   while (const RecordEvent* e = NextRecorded()) {
     if (e->kind == K::Write && e->reached) {
-      const uint8_t* object = world_->pool.Object(e->vehicle);
+      const uint8_t* object = game_->world().pool.Object(e->vehicle);
       uint32_t now = 0;
       if (object != nullptr) std::memcpy(&now, object + RecordedFieldOffset(e->field), 4);
       if (now != e->value)
@@ -251,17 +250,17 @@ void Host::ReplayCall(const OpInfo& info) {
     bool same = true;
     switch (info.args[i]) {
       case Arg::Text:
-        same = TextArg(i).substr(0, MaxRecordedText) == replay_->Text(e.args[i]);
+        same = game_->TextArg(i).substr(0, MaxRecordedText) == replay_->Text(e.args[i]);
         break;
       case Arg::OutInt:
       case Arg::OutHash:
       case Arg::OutVector:
         break;
       case Arg::InOutBlip:
-        same = static_cast<uint32_t>(*OutArg(i)) == e.args[i];
+        same = static_cast<uint32_t>(*game_->OutArg(i)) == e.args[i];
         break;
       default:
-        same = static_cast<uint32_t>(args_[i]) == e.args[i];
+        same = static_cast<uint32_t>(game_->RawArg(i)) == e.args[i];
     }
     if (!same) Diverge(AskedCallText(info), RecordedCallText(e));
   }
@@ -271,29 +270,29 @@ void Host::ReplayCall(const OpInfo& info) {
     case RecordResult::None:
       break;
     case RecordResult::Vector:
-      for (int k = 0; k < 3; ++k) std::memcpy(reinterpret_cast<uint8_t*>(result_) + 8 * k, &e.result[k], 4);
+      for (int k = 0; k < 3; ++k) std::memcpy(reinterpret_cast<uint8_t*>(game_->Result()) + 8 * k, &e.result[k], 4);
       break;
     default:
-      std::memcpy(result_, &e.result[0], 4);
+      std::memcpy(game_->Result(), &e.result[0], 4);
   }
   size_t out = 0;
   for (size_t i = 0; i < info.argCount; ++i) {
     const Arg kind = info.args[i];
     if (kind != Arg::OutInt && kind != Arg::OutHash && kind != Arg::InOutBlip) continue;
-    *OutArg(i) = e.outs[out];
-    outValues_.emplace_back(i, e.outs[out]);
+    *game_->OutArg(i) = e.outs[out];
+    game_->OutValues().emplace_back(i, e.outs[out]);
     ++out;
   }
   // A position the game wrote: each float in its own 8-byte slot.
   for (size_t i = 0; i < info.argCount; ++i) {
     if (info.args[i] != Arg::OutVector) continue;
-    auto* slots = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(args_[i]));
+    auto* slots = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(game_->RawArg(i)));
     float xyz[3] = {};
     for (size_t k = 0; k < 3; ++k) {
       std::memcpy(slots + 8 * k, &e.outVector[k], 4);
       std::memcpy(&xyz[k], &e.outVector[k], 4);
     }
-    outVector_ = Vec3{xyz[0], xyz[1], xyz[2]};
+    game_->OutVector() = Vec3{xyz[0], xyz[1], xyz[2]};
   }
   replayReport_.Call(e, *replay_, now_, [this](const std::string& line) { Note(line); });
   ReplayLeave();

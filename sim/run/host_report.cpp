@@ -20,8 +20,6 @@
 
 namespace sim {
 
-nlohmann::ordered_json FloatJson(float f);  // natives.cpp
-
 namespace {
 
 constexpr int32_t BarBackgroundColour[4] = {0, 0, 0, 120};
@@ -55,7 +53,7 @@ nlohmann::json Host::Snapshot(const std::string& label) const {
 }
 
 std::string Host::SnapshotLine(const std::string& label) const {
-  const World& w = *world_;
+  const World& w = game_->world();
   using J = nlohmann::ordered_json;
   J s;
   s["snapshot"] = label;
@@ -172,7 +170,7 @@ void Host::NotePluginLog() {
 }
 
 void Host::NoteWorldChanges() {
-  World& w = *world_;
+  World& w = game_->world();
   // Blips.
   for (const auto& [handle, b] : w.blips) {
     auto old = reportedBlips_.find(handle);

@@ -39,7 +39,7 @@ bool Host::Step() {
 
 bool Host::Apply(const nlohmann::json& step) {
   std::set<std::string> names;
-  for (const Vehicle& v : world_->vehicles) names.insert(v.name);
+  for (const Vehicle& v : game_->world().vehicles) names.insert(v.name);
   ValidateStep(step, names, scenario_.source + ": applied step");
   if (error_) return false;
   try {
@@ -59,26 +59,27 @@ Vehicle& Host::SpawnVehicle(const VehicleSpec& wanted) {
   v.engineOn = wanted.engine;
   if (wanted.kind == "police") v.kind = VehicleKind::Police;
   if (wanted.kind == "trailer") v.kind = VehicleKind::Trailer;
-  Vehicle& made = world_->Spawn(v, wanted.fuelLevel, wanted.tankFlag, wanted.engineA, wanted.engineB);
-  for (const auto& [offset, bits] : wanted.memory) std::memcpy(world_->pool.Object(made.handle) + offset, &bits, sizeof bits);
-  if (wanted.tankFraction) pendingFractions_[made.name] = *wanted.tankFraction;
-  reportedEngine_[made.name] = world_->EngineRunning(made);
+  World& w = game_->world();
+  Vehicle& made = w.Spawn(v, wanted.fuelLevel, wanted.tankFlag, wanted.engineA, wanted.engineB);
+  for (const auto& [offset, bits] : wanted.memory) std::memcpy(w.pool.Object(made.handle) + offset, &bits, sizeof bits);
+  if (wanted.tankFraction) game_->WantTankFraction(made.name, *wanted.tankFraction);
+  reportedEngine_[made.name] = w.EngineRunning(made);
   reportedUndriveable_[made.name] = false;
-  reportedSpeed_[made.name] = world_->Speed(made);
+  reportedSpeed_[made.name] = w.Speed(made);
   return made;
 }
 
 void Host::RemoveVehicle(const std::string& name) {
-  world_->Remove(name);
+  game_->world().Remove(name);
   reportedEngine_.erase(name);
   reportedUndriveable_.erase(name);
   reportedSpeed_.erase(name);
   reportedTank_.erase(name);
-  pendingFractions_.erase(name);
+  game_->ForgetTankFraction(name);
 }
 
 void Host::RunStep(const nlohmann::json& step) {
-  World& w = *world_;
+  World& w = game_->world();
   const std::string verb = StepVerb(step);
   const nlohmann::json& value = step.at(verb);
   if (verb == "wait") {
