@@ -148,60 +148,85 @@ void CheckFields(const json& obj, const std::vector<Field>& fields, const std::s
     if (f.required && !obj.contains(f.name)) Refuse(where, "field \"" + std::string(f.name) + "\" is missing");
 }
 
+// What a verb's step must hold beyond its fields' kinds; known vehicle names are
+// updated by spawn and remove.
+using StepCheck = void (*)(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+void CheckVehicleNamed(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+void CheckLeave(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+void CheckMove(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+void CheckKey(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+void CheckEngineLoad(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+void CheckWeapon(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+void CheckAspect(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+void CheckPictureName(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+void CheckMap(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+void CheckSpawn(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+void CheckRemove(const json& step, const json& value, std::set<std::string>& names, const std::string& where);
+
 struct Verb {
+  StepVerbId id;
   const char* name;
   Kind kind;                  // of the verb's own value
   std::vector<Field> fields;  // further fields of the step
+  StepCheck check;            // none: the kinds are all
   const char* help;
 };
 
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
-      {"wait", Kind::UInt, {}, "{\"wait\": ms}  run frames for ms of virtual time"},
-      {"enter", Kind::Text, {{"ms", Kind::UInt, false}, {"seat", Kind::Int, false}},
+      {StepVerbId::Wait, "wait", Kind::UInt, {}, nullptr, "{\"wait\": ms}  run frames for ms of virtual time"},
+      {StepVerbId::Enter, "enter", Kind::Text, {{"ms", Kind::UInt, false}, {"seat", Kind::Int, false}}, CheckVehicleNamed,
        "{\"enter\": name, \"ms\": n, \"seat\": s}  the player, on foot, gets into the vehicle (taking n ms,\n"
        "      default 0) and its engine starts; seat -1 (the default) drives, 0 and up ride as a passenger\n"
        "      (the game's seat numbers), with the vehicle driven by someone else"},
-      {"leave", Kind::Bool, {{"ms", Kind::UInt, false}},
+      {StepVerbId::Leave, "leave", Kind::Bool, {{"ms", Kind::UInt, false}}, CheckLeave,
        "{\"leave\": true, \"ms\": n}  engine off, vehicle stops, the player gets out (taking n ms, default 0;\n"
        "      2 m to the left)"},
-      {"engine", Kind::Text, {{"on", Kind::Bool, true}}, "{\"engine\": name, \"on\": bool}  the driver switches the engine"},
-      {"speed", Kind::Text, {{"value", Kind::Number, true}},
+      {StepVerbId::Engine, "engine", Kind::Text, {{"on", Kind::Bool, true}}, CheckVehicleNamed,
+       "{\"engine\": name, \"on\": bool}  the driver switches the engine"},
+      {StepVerbId::Speed, "speed", Kind::Text, {{"value", Kind::Number, true}}, CheckVehicleNamed,
        "{\"speed\": name, \"value\": m/s}  the driver holds that speed: the vehicle moves along its heading at it\n"
        "      while its engine runs"},
-      {"move", Kind::Text, {{"pos", Kind::Vec3, false}, {"by", Kind::Vec3, false}, {"heading", Kind::Number, false}},
+      {StepVerbId::Move, "move", Kind::Text, {{"pos", Kind::Vec3, false}, {"by", Kind::Vec3, false}, {"heading", Kind::Number, false}}, CheckMove,
        "{\"move\": \"player\" or name, \"pos\": [x,y,z] or \"by\": [dx,dy,dz], \"heading\": deg}  puts it there"},
-      {"key", Kind::Key, {{"down", Kind::Bool, true}},
+      {StepVerbId::Key, "key", Kind::Key, {{"down", Kind::Bool, true}}, CheckKey,
        "{\"key\": \"F11\" / \"NUMPAD5\" / \"SPACE\" / name or code, \"down\": bool}  a key goes down or up\n"
        "      (held keys auto-repeat; a key also holds the game controls it presses, see Keys below)"},
-      {"tap", Kind::Key, {{"ms", Kind::UInt, false}}, "{\"tap\": key, \"ms\": n}  key down, n ms (default 100), key up"},
-      {"control", Kind::Control, {{"down", Kind::Bool, true}},
+      {StepVerbId::Tap, "tap", Kind::Key, {{"ms", Kind::UInt, false}}, CheckKey,
+       "{\"tap\": key, \"ms\": n}  key down, n ms (default 100), key up"},
+      {StepVerbId::Control, "control", Kind::Control, {{"down", Kind::Bool, true}}, nullptr,
        "{\"control\": \"INPUT_CONTEXT\" or n, \"down\": bool}  a game control of group 2 (see Controls below)"},
-      {"press", Kind::Control, {{"ms", Kind::UInt, false}},
+      {StepVerbId::Press, "press", Kind::Control, {{"ms", Kind::UInt, false}}, nullptr,
        "{\"press\": control, \"ms\": n}  control held for n ms (default 100)"},
-      {"gameFuel", Kind::Text, {{"value", Kind::Number, true}},
+      {StepVerbId::GameFuel, "gameFuel", Kind::Text, {{"value", Kind::Number, true}}, CheckVehicleNamed,
        "{\"gameFuel\": name, \"value\": litres}  the game sets its own fuel level (as a repair does)"},
-      {"engineLoad", Kind::Text, {{"a", Kind::Number, false}, {"b", Kind::Number, false}},
+      {StepVerbId::EngineLoad, "engineLoad", Kind::Text, {{"a", Kind::Number, false}, {"b", Kind::Number, false}}, CheckEngineLoad,
        "{\"engineLoad\": name, \"a\": A, \"b\": B}  the game changes the engine values (consumption follows A x B)"},
-      {"weapon", Kind::Text, {{"ammo", Kind::Int, false}},
+      {StepVerbId::Weapon, "weapon", Kind::Text, {{"ammo", Kind::Int, false}}, CheckWeapon,
        "{\"weapon\": \"jerrycan\" or \"none\", \"ammo\": n}  the player's weapon; ammo is the can's content"},
-      {"animLoads", Kind::Bool, {}, "{\"animLoads\": bool}  animation dictionaries load (after 3 frames) or never"},
-      {"statReadable", Kind::Bool, {}, "{\"statReadable\": bool}  false: StatGetInt fails and writes nothing"},
-      {"playerControl", Kind::Bool, {}, "{\"playerControl\": bool}  the player has control (false as in a cut scene)"},
-      {"model", Kind::Hex, {}, "{\"model\": hex}  the player's model hash"},
-      {"aspect", Kind::Number, {}, "{\"aspect\": ratio}  the screen's aspect ratio"},
-      {"snapshot", Kind::Text, {}, "{\"snapshot\": label}  writes the game's state to the trace"},
-      {"screenshot", Kind::Text, {},
+      {StepVerbId::AnimLoads, "animLoads", Kind::Bool, {}, nullptr,
+       "{\"animLoads\": bool}  animation dictionaries load (after 3 frames) or never"},
+      {StepVerbId::StatReadable, "statReadable", Kind::Bool, {}, nullptr,
+       "{\"statReadable\": bool}  false: StatGetInt fails and writes nothing"},
+      {StepVerbId::PlayerControl, "playerControl", Kind::Bool, {}, nullptr,
+       "{\"playerControl\": bool}  the player has control (false as in a cut scene)"},
+      {StepVerbId::Model, "model", Kind::Hex, {}, nullptr, "{\"model\": hex}  the player's model hash"},
+      {StepVerbId::Aspect, "aspect", Kind::Number, {}, CheckAspect, "{\"aspect\": ratio}  the screen's aspect ratio"},
+      {StepVerbId::Snapshot, "snapshot", Kind::Text, {}, nullptr,
+       "{\"snapshot\": label}  writes the game's state to the trace"},
+      {StepVerbId::Screenshot, "screenshot", Kind::Text, {}, CheckPictureName,
        "{\"screenshot\": name}  draws name.png into the --screenshots folder: the screen of the frame just\n"
        "      drawn (Linux host only; without --screenshots the step says it drew nothing)"},
-      {"map", Kind::Text, {{"reach", Kind::Number, false}},
+      {StepVerbId::Map, "map", Kind::Text, {{"reach", Kind::Number, false}}, CheckMap,
        "{\"map\": name, \"reach\": m}  draws name.png there: a map of stations, route and vehicles, reach metres\n"
        "      from the player to its edges (default: every marker and vehicle shown; Linux host only)"},
-      {"chart", Kind::Text, {},
+      {StepVerbId::Chart, "chart", Kind::Text, {}, CheckPictureName,
        "{\"chart\": name}  draws name.png there: the run so far, each vehicle's litres and the cash over the\n"
        "      seconds, low fuel, refuelling, empty tanks, pours and the menu marked (Linux host only)"},
-      {"spawn", Kind::Object, {}, "{\"spawn\": {vehicle fields}}  a new vehicle (takes a free pool slot)"},
-      {"remove", Kind::Text, {}, "{\"remove\": name}  the game deletes the vehicle and frees its slot"},
+      {StepVerbId::Spawn, "spawn", Kind::Object, {}, CheckSpawn,
+       "{\"spawn\": {vehicle fields}}  a new vehicle (takes a free pool slot)"},
+      {StepVerbId::Remove, "remove", Kind::Text, {}, CheckRemove,
+       "{\"remove\": name}  the game deletes the vehicle and frees its slot"},
   };
   return verbs;
 }
@@ -307,10 +332,75 @@ int32_t StepControl(const json& control) {
   return control.get<int32_t>();
 }
 
+namespace {
+
+void CheckVehicleNamed(const json&, const json& value, std::set<std::string>& names, const std::string& where) {
+  if (!names.count(value.get<std::string>())) Refuse(where, "unknown vehicle \"" + Cut(value.get<std::string>()) + "\"");
+}
+
+void CheckLeave(const json&, const json& value, std::set<std::string>&, const std::string& where) {
+  if (!value.get<bool>()) Refuse(where, "\"leave\" takes true");
+}
+
+void CheckMove(const json& step, const json& value, std::set<std::string>& names, const std::string& where) {
+  if (value.get<std::string>() != "player") CheckVehicleNamed(step, value, names, where);
+  if (!step.contains("pos") && !step.contains("by") && !step.contains("heading"))
+    Refuse(where, "\"move\" needs \"pos\", \"by\" or \"heading\"");
+  if (step.contains("pos") && step.contains("by")) Refuse(where, "\"move\" takes \"pos\" or \"by\", not both");
+}
+
+void CheckKey(const json&, const json& value, std::set<std::string>&, const std::string& where) {
+  if (!IsKeyActing(StepKeyCode(value)))
+    Refuse(where, KeyRefusal(value.is_string() ? "\"" + Cut(value.get<std::string>()) + "\""
+                                               : "key code " + std::to_string(StepKeyCode(value))));
+}
+
+void CheckEngineLoad(const json& step, const json& value, std::set<std::string>& names, const std::string& where) {
+  CheckVehicleNamed(step, value, names, where);
+  if (!step.contains("a") && !step.contains("b")) Refuse(where, "\"engineLoad\" needs \"a\" or \"b\"");
+}
+
+void CheckWeapon(const json&, const json& value, std::set<std::string>&, const std::string& where) {
+  if (value != "jerrycan" && value != "none") Refuse(where, "\"weapon\" is \"jerrycan\" or \"none\"");
+}
+
+void CheckAspect(const json&, const json& value, std::set<std::string>&, const std::string& where) {
+  if (!(value.get<double>() > 0.0)) Refuse(where, "\"aspect\" must be above 0");
+}
+
+void CheckPictureName(const json& step, const json& value, std::set<std::string>&, const std::string& where) {
+  if (!IsPlainFileName(value.get<std::string>()))
+    Refuse(where, "\"" + StepVerb(step) + "\" takes a plain file name, such as \"driving\"");
+}
+
+void CheckMap(const json& step, const json& value, std::set<std::string>& names, const std::string& where) {
+  if (step.contains("reach") && !(step["reach"].get<double>() >= 1.0 && step["reach"].get<double>() <= 1e7))
+    Refuse(where, "\"reach\" must be 1 to 10000000 metres");
+  CheckPictureName(step, value, names, where);
+}
+
+void CheckSpawn(const json&, const json& value, std::set<std::string>& names, const std::string& where) {
+  VehicleSpec s = ParseVehicle(value, where);
+  if (!names.insert(s.name).second) Refuse(where, "a vehicle named \"" + Cut(s.name) + "\" already exists");
+}
+
+void CheckRemove(const json& step, const json& value, std::set<std::string>& names, const std::string& where) {
+  CheckVehicleNamed(step, value, names, where);
+  names.erase(value.get<std::string>());
+}
+
+}  // namespace
+
 std::string StepVerb(const json& step) {
   for (const Verb& v : Verbs())
     if (step.contains(v.name)) return v.name;
   return {};
+}
+
+StepVerbId StepVerbIdOf(const json& step) {
+  for (const Verb& v : Verbs())
+    if (step.contains(v.name)) return v.id;
+  throw std::logic_error("a step without a verb");
 }
 
 void ValidateStep(const json& step, std::set<std::string>& names, const std::string& where) {
@@ -344,33 +434,7 @@ void ValidateStep(const json& step, std::set<std::string>& names, const std::str
   for (const Field& f : verb->fields)
     if (f.required && !step.contains(f.name)) Refuse(where, "\"" + verbKey + "\" needs \"" + f.name + "\"");
 
-  const json& value = step[verbKey];
-  auto known = [&](const std::string& name) { return names.count(name) != 0; };
-  const std::string v = verb->name;
-  if (v == "enter" || v == "engine" || v == "speed" || v == "gameFuel" || v == "engineLoad" || v == "remove" ||
-      (v == "move" && value.get<std::string>() != "player")) {
-    if (!known(value.get<std::string>())) Refuse(where, "unknown vehicle \"" + Cut(value.get<std::string>()) + "\"");
-  }
-  if (v == "move" && !step.contains("pos") && !step.contains("by") && !step.contains("heading"))
-    Refuse(where, "\"move\" needs \"pos\", \"by\" or \"heading\"");
-  if (v == "move" && step.contains("pos") && step.contains("by"))
-    Refuse(where, "\"move\" takes \"pos\" or \"by\", not both");
-  if ((v == "key" || v == "tap") && !IsKeyActing(StepKeyCode(value)))
-    Refuse(where, KeyRefusal(value.is_string() ? "\"" + Cut(value.get<std::string>()) + "\""
-                                               : "key code " + std::to_string(StepKeyCode(value))));
-  if (v == "leave" && !value.get<bool>()) Refuse(where, "\"leave\" takes true");
-  if (v == "engineLoad" && !step.contains("a") && !step.contains("b")) Refuse(where, "\"engineLoad\" needs \"a\" or \"b\"");
-  if (v == "weapon" && value != "jerrycan" && value != "none") Refuse(where, "\"weapon\" is \"jerrycan\" or \"none\"");
-  if (v == "aspect" && !(value.get<double>() > 0.0)) Refuse(where, "\"aspect\" must be above 0");
-  if (v == "map" && step.contains("reach") && !(step["reach"].get<double>() >= 1.0 && step["reach"].get<double>() <= 1e7))
-    Refuse(where, "\"reach\" must be 1 to 10000000 metres");
-  if ((v == "screenshot" || v == "map" || v == "chart") && !IsPlainFileName(value.get<std::string>()))
-    Refuse(where, "\"" + v + "\" takes a plain file name, such as \"driving\"");
-  if (v == "remove") names.erase(value.get<std::string>());
-  if (v == "spawn") {
-    VehicleSpec s = ParseVehicle(value, where);
-    if (!names.insert(s.name).second) Refuse(where, "a vehicle named \"" + Cut(s.name) + "\" already exists");
-  }
+  if (verb->check) verb->check(step, step[verbKey], names, where);
 }
 
 Scenario ParseScenario(const json& doc, const std::string& source) {

@@ -82,8 +82,17 @@ Scenario LoadScenarioFile(const std::string& path);
 // Checks one step against the verbs; known vehicle names are updated by spawn/remove.
 void ValidateStep(const nlohmann::json& step, std::set<std::string>& vehicleNames, const std::string& where);
 
+// The verbs of a step. The scenario's table of verbs (scenario.cpp: each verb's fields
+// and check) and the run's table of steps (run/host_steps.cpp: each verb's handler)
+// have one row per verb, in this order.
+enum class StepVerbId {
+  Wait, Enter, Leave, Engine, Speed, Move, Key, Tap, Control, Press, GameFuel, EngineLoad, Weapon, AnimLoads,
+  StatReadable, PlayerControl, Model, Aspect, Snapshot, Screenshot, Map, Chart, Spawn, Remove, Count
+};
+
 // The verb of a validated step.
 std::string StepVerb(const nlohmann::json& step);
+StepVerbId StepVerbIdOf(const nlohmann::json& step);
 // The virtual-key code of a validated "key" or "tap" value.
 uint32_t StepKeyCode(const nlohmann::json& key);
 // The control number of a validated "control" or "press" value.
