@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/game.h"
+#include "model/text_format.h"
 
 namespace sim {
 
@@ -13,12 +14,6 @@ namespace {
 // GameVector padding: bytes the game leaves as they were; a fixed pattern here shows
 // a reader that takes the three floats packed.
 constexpr uint32_t VectorPadding = 0x7FBADBADu;
-
-std::string Hex64(uint64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%016llX", static_cast<unsigned long long>(v));
-  return buf;
-}
 
 }  // namespace
 

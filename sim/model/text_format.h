@@ -25,6 +25,20 @@ inline std::string Pos(const Vec3& p) {
   return "(" + Fixed(p.x, 1) + ", " + Fixed(p.y, 1) + ", " + Fixed(p.z, 1) + ")";
 }
 
+// "0x0D7114C9", "0x8ABA6AF54B942B95": hashes and raw values as the trace and the
+// refusals give them.
+inline std::string Hex32(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", v);
+  return buf;
+}
+
+inline std::string Hex64(uint64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "0x%016llX", static_cast<unsigned long long>(v));
+  return buf;
+}
+
 // "1 station", "0 stations", "2 stations".
 inline std::string Counted(uint64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);

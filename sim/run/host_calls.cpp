@@ -16,18 +16,6 @@ namespace {
 constexpr size_t MaxPushes = 32;
 constexpr uint64_t MaxCallsWithoutYield = 20'000'000;
 
-std::string Hex32(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", v);
-  return buf;
-}
-
-std::string Hex64(uint64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%016llX", static_cast<unsigned long long>(v));
-  return buf;
-}
-
 }  // namespace
 
 void Host::RequireScriptContext(const char* what) {
