@@ -131,6 +131,10 @@ struct Player {
 
 inline constexpr uint32_t UnarmedHash = 0xA2719263u;
 inline constexpr uint32_t JerryCanHash = 0x34A67B97u;
+// The jerry can's animations: their dictionary, the clip that ends a pour, its length.
+inline constexpr const char* JerryCanAnimDictionary = "weapon@w_sp_jerrycan";
+inline constexpr const char* JerryCanOutro = "fire_outro";
+inline constexpr uint32_t JerryCanOutroMs = 1033;
 inline constexpr int32_t DefaultCash = 5000;
 inline constexpr int AnimLoadFrames = 3;
 inline constexpr uint32_t NotificationLifeMs = 8000;

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "run/pour_report.h"
-
 namespace sim {
 
 namespace {

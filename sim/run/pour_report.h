@@ -13,10 +13,6 @@
 
 namespace sim {
 
-inline constexpr const char* JerryCanAnimDictionary = "weapon@w_sp_jerrycan";
-inline constexpr const char* JerryCanOutro = "fire_outro";  // the clip that ends a pour
-inline constexpr uint32_t JerryCanOutroMs = 1033;             // its length
-
 class PourReport {
  public:
   // The plug-in asked for a dictionary or whether it has loaded: for the can's, a pour

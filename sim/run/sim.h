@@ -1,6 +1,7 @@
 // run/: one run of a scenario. Loading the plug-in, the frame loop, the steps, the
 // keyboard, the trace, the timeline and its reports, replaying a session record. It may
-// use model/, scenario/, pictures/ and the plug-in's entry (src/core/entry.h).
+// use model/, scenario/, pictures/ and, of the plug-in (src/), the formats it writes:
+// the settings file, Tankora.log's name, the session record, the tank's decorators.
 //
 // The headless host's programming interface, for the command line and for tests:
 // build a scenario, load a fresh plug-in, run steps or frames, then look at what the

@@ -1,6 +1,7 @@
 // settings_check/: the settings checker, the commented default settings file, the files
 // dropped onto the kit's batch file and the checker's temporary folder. It may use the
-// plug-in's settings and stations code (src/), run/ (to load the plug-in) and model/.
+// plug-in's settings, stations, log and version code (src/), run/ (to load the plug-in),
+// model/ and console.h.
 //
 // The settings checker behind `tankora-sim settings [--ini FILE] [--save OUT]`: what
 // the plug-in makes of a settings file, read through the plug-in's own code.

@@ -1,4 +1,5 @@
-// soak/: the long random session and its invariants. It may use run/ and model/.
+// soak/: the long random session and its invariants. It uses run/, model/ and, for
+// now, the plug-in's own records (src/), which its invariants read.
 //
 // The soak: a long session of random play from a seed, with the invariants a player
 // relies on checked after every frame. `tankora-sim soak --seed N --hours H`.
