@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "entity_pool.h"
+#include "scenario_expect.h"
 #include "world.h"
 
 namespace sim {
@@ -70,6 +71,7 @@ struct Scenario {
   // Decorators the game's start-up scripts did not register (another build, a script mod).
   std::set<std::string> missingDecorators;
   std::vector<nlohmann::json> steps;  // validated, one verb each
+  std::vector<Expectation> expect;     // what the run must show
 };
 
 // Throws ScenarioError naming source, the step number (from 1) or field, and the fault.
