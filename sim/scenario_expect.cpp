@@ -84,10 +84,12 @@ std::vector<Expectation> ParseExpectations(const json& list, const std::string& 
     const json& entry = list[i];
     const std::string at = where + "[" + std::to_string(i) + "]";
     Expectation e;
-    if (entry.is_object() && entry.size() == 1 && entry.contains("not") && entry["not"].is_string()) {
-      e.isAbsent = true;
-      e.text = entry["not"].get<std::string>();
-      if (e.text.empty()) throw ScenarioError(at + ": \"not\" needs a text");
+    const std::string key = entry.is_object() && entry.size() == 1 ? entry.begin().key() : "";
+    if ((key == "not" || key == "never") && entry.begin()->is_string()) {
+      e.isAbsent = key == "not";
+      e.isNever = key == "never";
+      e.text = entry.begin()->get<std::string>();
+      if (e.text.empty()) throw ScenarioError(at + ": \"" + key + "\" needs a text");
     } else if (entry.is_string()) {
       const std::string line = entry.get<std::string>();
       const StampedLine split = SplitStamp(line);
@@ -99,7 +101,7 @@ std::vector<Expectation> ParseExpectations(const json& list, const std::string& 
       if (e.text.empty()) throw ScenarioError(at + ": an expected line needs a text");
     } else {
       throw ScenarioError(at + ": each entry is a timeline line (\"text\" or \"[   11.500] text\") or "
-                               "{\"not\": \"text\"}");
+                               "{\"not\": \"text\"} or {\"never\": \"text\"}");
     }
     out.push_back(std::move(e));
   }
@@ -134,6 +136,14 @@ std::vector<std::string> UnmetExpectations(const std::vector<Expectation>& expec
   };
   for (size_t i = 0; i < expect.size(); ++i) {
     const Expectation& e = expect[i];
+    if (e.isNever) {
+      for (size_t j = 0; j < lines.size(); ++j) {
+        if (lines[j].text.find(e.text) == std::string::npos) continue;
+        unmet.push_back(name(i) + "no line with " + Quoted(e.text) + " was to appear, yet the run showed " + Quoted(raw[j]));
+        break;
+      }
+      continue;
+    }
     if (e.isAbsent) {
       absences.push_back(i);
       continue;
@@ -178,7 +188,8 @@ const char* ExpectationsHelpText() {
          "               \"text\" or \"[   11.500] text\": a timeline line, whole, with or without its time\n"
          "                 stamp, each found after the line the entry before it found\n"
          "               {\"not\": \"text\"}: no line between the lines of the entries around it (or the\n"
-         "                 start or end) contains text\n";
+         "                 start or end) contains text\n"
+         "               {\"never\": \"text\"}: no line of the whole run contains text\n";
 }
 
 }  // namespace sim

@@ -17,6 +17,7 @@ struct Expectation {
   std::string text;             // the line's text after its time stamp, or the text that must not appear
   std::optional<uint32_t> ms;   // the line's time stamp, when the entry gives one
   bool isAbsent = false;        // {"not": text}: no line of its stretch contains text
+  bool isNever = false;         // {"never": text}: no line of the run contains text
 };
 
 // tankora-sim's exit status when a run did not show what its scenario expects.
