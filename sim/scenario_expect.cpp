@@ -163,18 +163,19 @@ std::vector<std::string> UnmetExpectations(const std::vector<Expectation>& expec
       message += " (it came earlier: " + Quoted(raw[earlier]) + ")";
     } else {
       // The nearest line in the stretch it was looked for in, when it is a near miss.
+      // Near: at most half the longer of the two texts differs.
       std::optional<size_t> nearest;
       size_t best = 0;
       const std::string wanted = Shown(e);
       for (size_t k = from; k < lines.size(); ++k) {
-        const std::string seen = e.ms ? raw[k] : lines[k].text;
+        const std::string& seen = e.ms ? raw[k] : lines[k].text;
         const size_t d = EditDistance(wanted, seen);
-        if (!nearest || d < best) {
+        if (d * 2 <= std::max(wanted.size(), seen.size()) && (!nearest || d < best)) {
           nearest = k;
           best = d;
         }
       }
-      if (nearest && best * 2 <= wanted.size()) message += " (nearest: " + Quoted(raw[*nearest]) + ")";
+      if (nearest) message += " (nearest: " + Quoted(raw[*nearest]) + ")";
     }
     unmet.push_back(std::move(message));
   }
