@@ -121,12 +121,13 @@ HostRun RunHost(const std::string& program, const std::string& scenario, const f
       copy << text;
     }
   }
-  std::string command = "cd " + ShellQuote(out.string()) + " && ";
+  // In a subshell: RunCommand sends the standard error of the whole line to its output.
+  std::string command = "(cd " + ShellQuote(out.string()) + " && ";
   if (windows) command += WineCommand();
   command += ShellQuote(program);
   if (!scenario.empty()) command += " " + ShellQuote(scenario);
   command += " --keep --trace " + ShellQuote(tracePath);
-  command += " >" + ShellQuote((out / "timeline.txt").string()) + " 2>" + ShellQuote((out / "errors.txt").string());
+  command += " >" + ShellQuote((out / "timeline.txt").string()) + " 2>" + ShellQuote((out / "errors.txt").string()) + ")";
 
   HostRun run;
   run.exitCode = RunCommand(command).exitCode;
