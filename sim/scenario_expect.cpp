@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -34,12 +35,14 @@ StampedLine SplitStamp(const std::string& line) {
   size_t digits = 0;
   for (; i < close && std::isdigit(static_cast<unsigned char>(line[i])); ++i, ++digits)
     seconds = seconds * 10 + static_cast<uint64_t>(line[i] - '0');
-  if (digits == 0 || digits > 6 || i + 4 != close || line[i] != '.') return out;
+  // The run's milliseconds are 32 bits: at most 4294967 seconds.
+  if (digits == 0 || digits > 7 || i + 4 != close || line[i] != '.') return out;
   uint32_t millis = 0;
   for (size_t k = i + 1; k < close; ++k) {
     if (!std::isdigit(static_cast<unsigned char>(line[k]))) return out;
     millis = millis * 10 + static_cast<uint32_t>(line[k] - '0');
   }
+  if (seconds * 1000 + millis > UINT32_MAX) return out;
   out.ms = static_cast<uint32_t>(seconds * 1000 + millis);
   out.text = line.substr(close + 2);
   return out;

@@ -94,6 +94,9 @@ TEST(ScenarioExpectations, LinesInOrderWithOrWithoutTheStampAndAbsencesBetweenTh
       {"an absence at the end runs to the end", R"x(["fuel car: 19.93 L (49.8 %)", {"not": "cash"}])x",
        {"expect[1]: no line with \"cash\" was to appear after \"[    1.008] fuel car: 19.93 L (49.8 %)\", yet the run "
         "showed \"[   11.500] cash of character 1: 300 -> 299 (-1)\""}},
+      {"the longest stamp a run has", R"x(["[4294967.295] cash of character 1: 300 -> 299 (-1)"])x",
+       {"expect[0]: no line \"[4294967.295] cash of character 1: 300 -> 299 (-1)\" in the timeline (nearest: "
+        "\"[   11.500] cash of character 1: 300 -> 299 (-1)\")"}},
       {"an absence at the start runs from the start", R"x([{"not": "fuel"}, "fuel car: 19.93 L (49.8 %)"])x", {}},
       {"never, anywhere", R"x(["cash of character 1: 299 -> 297 (-2)", {"never": "tank set up"}, {"never": "menu"}])x",
        {"expect[1]: no line with \"tank set up\" was to appear, yet the run showed \"[    0.000] car: tank set up: 40.0 "
@@ -114,6 +117,8 @@ TEST(ScenarioExpectations, BadEntriesAreRefusedNamingTheEntry) {
       {R"([{"not": ""}])", "s.json: expect[0]: \"not\" needs a text"},
       {R"(["[11.5] cash"])", "s.json: expect[0]: \"[11.5] cash\" starts with \"[\" but no time stamp"},
       {R"(["[   11.500] "])", "s.json: expect[0]: an expected line needs a text"},
+      // Past the 32-bit milliseconds of a run.
+      {R"(["[4294968.000] x"])", "s.json: expect[0]: \"[4294968.000] x\" starts with \"[\" but no time stamp"},
   };
   for (const auto& [json, message] : cases) {
     SCOPED_TRACE(json);
