@@ -220,7 +220,8 @@ int RunCli(int argc, char** argv) {
              "\nExit status: 0 success; 1 an error inside the run (a game operation the game would refuse, a\n"
              "  plug-in fault, a step the world forbids such as entering while seated) or, for settings, a failed\n"
              "  save or a --strict finding; 2 a bad scenario or command line (a --trace file that cannot be\n"
-             "  written, a missing --ini file). Every message starts with \"tankora-sim:\".\n");
+             "  written, a missing --ini file); 3 the run did not show what the scenario's \"expect\" says\n"
+             "  (each unmet entry is named). Every message starts with \"tankora-sim:\".\n");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -303,6 +304,11 @@ int RunCli(int argc, char** argv) {
     if (sim.Error()) {
       std::cerr << "tankora-sim: error: " << *sim.Error() << "\n";
       return 1;
+    }
+    if (const std::vector<std::string> unmet = UnmetExpectations(scenario.expect, sim.Timeline()); !unmet.empty()) {
+      std::cerr << "tankora-sim: " << scenario.source << ": the run did not show what the scenario expects:\n";
+      for (const std::string& line : unmet) std::cerr << "  " << line << "\n";
+      return UnmetExpectationsStatus;
     }
     return 0;
   } catch (const ScenarioError& e) {

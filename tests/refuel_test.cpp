@@ -82,6 +82,66 @@ TEST(RefuelTrigger, APositionThatIsNotANumberIsAtNoStation) {
   EXPECT_EQ(Steps(s), 0u);
 }
 
+// The pump reaches under 13 m, in whole metres: 13 m away (12, 5) is too far, 12.6 m
+// (12, 4) and 12.9 m (counted as 12) are at it.
+TEST(RefuelTrigger, ThePumpReachesUnder13Metres) {
+  const struct {
+    const char* name;
+    float x, y;
+    bool refuels;
+  } cases[] = {
+      {"12.6 m, at (12, 4)", 12.0f, 4.0f, true},
+      {"13 m, at (12, 5)", 12.0f, 5.0f, false},
+      {"12.9 m ahead, counted as 12", 0.0f, 12.9f, true},
+      {"13 m ahead", 0.0f, 13.0f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Sim s(AtStation(""));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    SetTank(s, 0.5f);
+    ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {c.x, c.y, 0}}}));
+    s.RunFor(1000);
+    if (c.refuels) {
+      EXPECT_NEAR(Tank(s), 0.5f + 6.0f / 60.0f, 1e-4f);
+      EXPECT_EQ(Cash(s), 5000 - 60);
+    } else {
+      EXPECT_EQ(Tank(s), 0.5f);
+      EXPECT_EQ(Cash(s), 5000);
+      EXPECT_EQ(Steps(s), 0u);
+    }
+  }
+}
+
+// HOLD at the pump: below 99 % the help is offered and a step adds 6 litres a second;
+// above it there is no help, and a step fills the tank at once.
+TEST(RefuelTrigger, OnlyTheLastPercentFillsAtOnce) {
+  const struct {
+    float start;
+    bool isHelpShown;
+    float afterOneStep;
+    const char* note;
+  } cases[] = {
+      {0.985f, true, 0.985f + 0.3f / 60.0f, "Refueling..."},
+      {0.995f, false, 1.0f, "Refueled tank."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    sim::Sim s(AtStation("refuelOnInput=2\r\n"));
+    ASSERT_TRUE(s.Run()) << *s.Error();
+    SetTank(s, c.start);
+    Arrive(s);
+    s.RunFor(500);
+    EXPECT_EQ(Help(s).has_value(), c.isHelpShown);
+    EXPECT_EQ(Tank(s), c.start);
+    ASSERT_TRUE(s.Apply({{"control", 76}, {"down", true}}));
+    s.RunFor(50);
+    EXPECT_EQ(Steps(s), 1u);
+    EXPECT_NEAR(Tank(s), c.afterOneStep, 1e-5f);
+    EXPECT_EQ(InFeed(s, c.note), 1u);
+  }
+}
+
 // Half full at the pump for half a second in ONCE or HOLD: the help text, no fuel yet.
 void WaitAtPump(sim::Sim& s) {
   ASSERT_TRUE(s.Run()) << *s.Error();

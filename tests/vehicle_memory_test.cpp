@@ -303,11 +303,11 @@ TEST(VehicleFields, ThePoolWalkKeepsToThePoolsBounds) {
 
 // ---- A drive on each build, through the real plug-in.
 
-// The car drives with its engine at full load for a few seconds.
+// The car drives for a few seconds, its engine at full load unless the car gives its values.
 sim::Sim Drive(json extra, json car = json::object()) {
   car["engine"] = true;
-  car["engineA"] = 1.0;
-  car["engineB"] = 1.0;
+  car["engineA"] = car.value("engineA", 1.0);
+  car["engineB"] = car.value("engineB", 1.0);
   car["fuelLevel"] = car.value("fuelLevel", 60.0);
   return sim::Sim(CarScenario(car, {{{"wait", 3000}}}, std::move(extra)));
 }
@@ -406,6 +406,12 @@ TEST(VehicleFields, FallbackAndSafeMode) {
        SafeModeReason::Implausible, FieldSource::Both},
       {"a fuel level past 1000 L", {}, {{"fuelLevel", 5000.0}}, SafeModeReason::Implausible, FieldSource::Both},
       {"a top gear of 64", {}, {{"tankFlag", 64}}, SafeModeReason::Implausible, FieldSource::Both},
+      // The RPM runs from 0 to 1, the throttle from -1 (full reverse) to 1.
+      {"an RPM below 0", {}, {{"engineA", -0.25}}, SafeModeReason::Implausible, FieldSource::Both},
+      {"a throttle past 1", {}, {{"engineB", 1.5}}, SafeModeReason::Implausible, FieldSource::Both},
+      {"a throttle below -1", {}, {{"engineB", -1.5}}, SafeModeReason::Implausible, FieldSource::Both},
+      {"full reverse throttle at idle", {}, {{"engineA", 0.0}, {"engineB", -1.0}}, SafeModeReason::None,
+       FieldSource::Both},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

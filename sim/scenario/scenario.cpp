@@ -447,7 +447,7 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
       {"iniEncoding", Kind::Text, false}, {"iniReadOnly", Kind::Bool, false},
       {"roadFactor", Kind::Number, false}, {"entityPool", Kind::Bool, false}, {"hostEntityLookup", Kind::Bool, false}, {"gameCode", Kind::Object, false},
       {"steps", Kind::Array, false},     {"roadNodes", Kind::Number, false}, {"roadGrid", Kind::Number, false},
-      {"missingDecorators", Kind::Array, false},
+      {"missingDecorators", Kind::Array, false}, {"expect", Kind::Array, false},
   };
   CheckFields(doc, top, source);
   Scenario s;
@@ -543,6 +543,7 @@ Scenario ParseScenario(const json& doc, const std::string& source) {
     s.roadGrid = doc["roadGrid"].get<float>();
     if (!(s.roadGrid >= 0.0f)) Refuse(source, "\"roadGrid\" is a distance in metres, 0 or more");
   }
+  if (doc.contains("expect")) s.expect = ParseExpectations(doc["expect"], source + ": expect");
   if (doc.contains("steps")) {
     size_t i = 0;
     for (const json& step : doc["steps"]) {
@@ -784,8 +785,9 @@ const char* ScenarioHelpText() {
         "               image, false removes it, a number is its displacement in place of the build's\n"
         "  missingDecorators  [\"CC_iState\", ...]: decorators of the tank the game has not registered;\n"
         "               it answers for them as for no decorator, and DecorIsRegisteredAsType says no\n"
-        "  description  text, ignored\n"
-        "  steps        run in order, each an object with one verb:\n";
+        "  description  text, ignored\n";
+    t += ExpectationsHelpText();
+    t += "  steps        run in order, each an object with one verb:\n";
     for (const Verb& v : Verbs()) t += std::string("    ") + v.help + "\n";
     t +=
         "\nThe game model:\n"

@@ -17,6 +17,7 @@
 
 #include "model/entity_pool.h"
 #include "model/world.h"
+#include "scenario/scenario_expect.h"
 
 namespace sim {
 
@@ -74,6 +75,7 @@ struct Scenario {
   // Decorators the game's start-up scripts did not register (another build, a script mod).
   std::set<std::string> missingDecorators;
   std::vector<nlohmann::json> steps;  // validated, one verb each
+  std::vector<Expectation> expect;     // what the run must show
 };
 
 // Throws ScenarioError naming source, the step number (from 1) or field, and the fault.

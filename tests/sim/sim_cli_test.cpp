@@ -53,6 +53,8 @@ TEST_F(SimCli, ExitStatusesAndMessagesAreAsDocumented) {
   const std::string seated = Scenario(
       "seated.json", R"({"vehicles": [{"name": "car"}, {"name": "van"}], "steps": [{"enter": "car"}, {"enter": "van"}]})");
   const std::string bad = Scenario("bad.json", R"({"steps": [{"jump": 1}]})");
+  const std::string unmet = Scenario("unmet.json", R"({"vehicles": [{"name": "car"}], "steps": [{"enter": "car"}, {"wait": 100}],
+                                                      "expect": ["car: engine stopped"]})");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -62,6 +64,7 @@ TEST_F(SimCli, ExitStatusesAndMessagesAreAsDocumented) {
       {{good, "-q"}, 0, ""},
       {{seated, "-q"}, 1, "tankora-sim: error: "},
       {{bad}, 2, "tankora-sim: bad scenario: "},
+      {{unmet, "-q"}, 3, "tankora-sim: "},
       {{(dir / "none.json").string()}, 2, "tankora-sim: bad scenario: "},
       {{good, "--trace", (dir / "no folder" / "t.jsonl").string()}, 2, "tankora-sim: cannot write the trace file"},
       {{"settings", "--ini", (dir / "missing.ini").string()}, 2, "tankora-sim: error: settings file"},
@@ -73,6 +76,11 @@ TEST_F(SimCli, ExitStatusesAndMessagesAreAsDocumented) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
   }
+  // Each unmet expectation named, with the line nearest to it.
+  const CliRun unmetRun = Cli({unmet, "-q"});
+  EXPECT_EQ(unmetRun.err, "tankora-sim: " + unmet + ": the run did not show what the scenario expects:\n"
+                          "  expect[0]: no line \"car: engine stopped\" in the timeline (nearest: "
+                          "\"[    0.000] car: engine running\")\n");
   const CliRun version = Cli({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("tankora-sim 1.")) << version.out;

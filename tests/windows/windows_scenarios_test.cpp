@@ -1,7 +1,8 @@
 // The differential test: every scenario (and the built-in one) runs in the Linux host
 // with the plug-in linked in, and under Wine in the Windows host against the real
 // Tankora.asi. Both runs must show the same thing: exit status, the timeline, the
-// error output, the trace operation by operation and the settings file left behind.
+// error output, the trace operation by operation and the settings file left behind;
+// and each must show what the scenario's "expect" says.
 //
 // What may differ, and only that:
 // - the "plug-in folder:" and "plug-in log:" lines of the timeline, a Linux temporary
@@ -41,6 +42,8 @@ constexpr const char* FolderLine = "plug-in folder: ";
 constexpr const char* LogLine = "plug-in log: ";
 constexpr const char* LogSettingsLine = "Settings file: ";
 constexpr const char* LogPoolLine = "Entity pool: found at ";
+// tankora-sim's exit status when a run did not show what its scenario's "expect" says.
+constexpr int UnmetExpectationsStatus = 3;
 
 struct HostRun {
   int exitCode = -1;
@@ -118,12 +121,13 @@ HostRun RunHost(const std::string& program, const std::string& scenario, const f
       copy << text;
     }
   }
-  std::string command = "cd " + ShellQuote(out.string()) + " && ";
+  // In a subshell: RunCommand sends the standard error of the whole line to its output.
+  std::string command = "(cd " + ShellQuote(out.string()) + " && ";
   if (windows) command += WineCommand();
   command += ShellQuote(program);
   if (!scenario.empty()) command += " " + ShellQuote(scenario);
   command += " --keep --trace " + ShellQuote(tracePath);
-  command += " >" + ShellQuote((out / "timeline.txt").string()) + " 2>" + ShellQuote((out / "errors.txt").string());
+  command += " >" + ShellQuote((out / "timeline.txt").string()) + " 2>" + ShellQuote((out / "errors.txt").string()) + ")";
 
   HostRun run;
   run.exitCode = RunCommand(command).exitCode;
@@ -196,6 +200,13 @@ TEST_P(WindowsScenario, LinuxAndWindowsHostsSeeTheSameRun) {
   SCOPED_TRACE("outputs in " + work.string());
 
   EXPECT_EQ(linuxRun.exitCode, windowsRun.exitCode);
+  // Each host checks what the scenario must show; the message names each unmet line.
+  for (const HostRun* run : {&linuxRun, &windowsRun}) {
+    std::string errors;
+    for (const std::string& line : run->errors) errors += line + "\n";
+    EXPECT_NE(run->exitCode, UnmetExpectationsStatus)
+        << (run == &linuxRun ? "the Linux host" : "the Windows host under Wine") << ":\n" << errors;
+  }
   const auto exact = [](const std::string& a, const std::string& b) { return a == b; };
   const LineDiff timeline = DiffLines(linuxRun.timeline, windowsRun.timeline, exact);
   EXPECT_EQ(timeline.differing, 0u) << "timelines differ:\n" << timeline.report;
