@@ -1,5 +1,6 @@
-// scenario/: the scenario file, read and checked. It may use model/ (the world's
-// records, the controls and reference names), console.h and the plug-in's text helpers
+// scenario/: the scenario file, read and checked, and what a scenario must show
+// (scenario_expect.h). It may use model/ (the world's records, the controls and
+// reference names), console.h and the plug-in's text helpers
 // (src/platform/profile_text.h, for the settings file's encodings).
 //
 // Scenario files: the world to build, the settings file to write and the steps to
