@@ -142,8 +142,8 @@ size_t Group(ScanPlan& plan, size_t d, const ByteCounts& counts, std::array<Nibb
   return n;
 }
 
-// Runs once a scan, for well under a thousandth of its time: compiled for size, with
-// everything it calls inside it (Tankora.asi has a size budget).
+// Runs once a scan, for under a hundredth of its time over a module of tens of MiB:
+// compiled for size, with everything it calls inside it (Tankora.asi has a size budget).
 [[gnu::cold, gnu::noinline, gnu::flatten]] void BuildPlan(ScanPlan& plan, const uint8_t* base, size_t size,
                                                           const CodePattern* patterns, size_t count) {
   const ByteCounts counts = CountBytes(base, size);
