@@ -122,6 +122,30 @@ TEST(PatternScan, EverySequenceInOnePass) {
   }
 }
 
+// The vector pass takes 64 positions a step and leaves the last few to a byte loop;
+// each sequence is looked for by two of its fixed bytes up to eight apart, or by one
+// where no two lie that close. A sequence at every place within a step and against the
+// end of the image is found, its second anchor byte in the next step included, and so
+// is one whose fixed bytes lie too far apart to pair, in the same pass.
+TEST(PatternScan, EveryPlaceInAStep) {
+  const std::vector<uint8_t> apart = {0xC7, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x3D};
+  const std::vector<CodePattern> patterns = {{Pool.data(), PoolMask}, {apart.data(), "x?????????x"}};
+  for (size_t which = 0; which < patterns.size(); ++which) {
+    const std::vector<uint8_t>& bytes = which == 0 ? Pool : apart;
+    for (size_t at = 0; at < 140; ++at) {
+      for (size_t after : {0, 1, 70}) {
+        std::vector<uint8_t> image(at + bytes.size() + after, 0x90);
+        std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+        std::array<const uint8_t*, 2> found = {};
+        FindPatternsIn(image.data(), image.size(), patterns.data(), patterns.size(), found.data());
+        SCOPED_TRACE(testing::Message() << "sequence " << which << " at " << at << ", " << after << " bytes after");
+        EXPECT_EQ(found[which], image.data() + at);
+        EXPECT_EQ(found[1 - which], nullptr);
+      }
+    }
+  }
+}
+
 // ---- Through the headless host's game memory.
 
 // The probe plug-in runs the load-time set-up (with the scan) and nothing else, so
