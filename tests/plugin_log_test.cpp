@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "fuel_support.h"
 #include "settings_check/scratch_folder.h"
+#include "stations/station_table.h"
 #include "test_files.h"
 
 namespace {
@@ -142,7 +143,7 @@ TEST(PluginLog, FailedSavesAreBoundedAndTheFileStaysSmall) {
              ProbeOptions());
   ASSERT_TRUE(s.Run()) << *s.Error();
   OnScript(s, [] {
-    WriteLoadLog();
+    WriteLoadLog(SettingsFilePath(), CountStations());
     for (int i = 0; i < 5000; ++i) SaveSettings();
   });
   const std::vector<std::string> lines = LogLines(s);
@@ -153,7 +154,7 @@ TEST(PluginLog, FailedSavesAreBoundedAndTheFileStaysSmall) {
 
   // Long lines: the log stops before the line that would take it past its cap.
   OnScript(s, [] {
-    WriteLoadLog();
+    WriteLoadLog(SettingsFilePath(), CountStations());
     for (int i = 0; i < 8; ++i) LogFailedSave(std::string(10000, 'x'));
   });
   const size_t bytes = LogBytes(s).size();

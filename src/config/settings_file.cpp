@@ -20,7 +20,7 @@ namespace {
 // The plug-in's folder, found on first use, and what of memory the file lacks since a
 // save failed. Forgotten by ResetSettingsFile.
 struct SettingsFileState {
-  std::string directory;
+  std::string path;  // the folder + SettingsFileName
   bool isDirectoryKnown = false;
   bool isSettingsBehind = false;               // the last SaveSettings failed
   std::bitset<StationCount> stationsBehind;    // the last write of the entry failed
@@ -54,14 +54,14 @@ bool IsFileBehind() { return SettingsFile.isSettingsBehind || SettingsFile.stati
 
 // The module's whole name, however long, so the folder is always the plug-in's own;
 // both separators count, since the Linux host gives '/' paths.
-std::string SettingsFilePath() {
+const std::string& SettingsFilePath() {
   if (!SettingsFile.isDirectoryKnown) {
     const std::string module = ModuleFilePath(PluginModule);
     const size_t slash = module.find_last_of("\\/");
-    SettingsFile.directory = slash == std::string::npos ? std::string() : module.substr(0, slash + 1);
+    SettingsFile.path = (slash == std::string::npos ? std::string() : module.substr(0, slash + 1)) + SettingsFileName;
     SettingsFile.isDirectoryKnown = !module.empty();
   }
-  return SettingsFile.directory + SettingsFileName;
+  return SettingsFile.path;
 }
 
 int32_t ReadIniInt(const char* path, const char* section, const char* key, int32_t fallback, int32_t min, int32_t max) {
@@ -82,7 +82,7 @@ bool WriteIniString(const char* path, const char* section, const char* key, cons
 }
 
 void LoadSettings() {
-  const std::string path = SettingsFilePath();
+  const std::string& path = SettingsFilePath();
   LoadIntRows(path, SectionGeneral);
   const ProfileSection notes = ProfileReadSection(path.c_str(), SectionNotifications);
   for (const TextSettingRow& row : TextSettingRows) {
@@ -96,7 +96,7 @@ void LoadSettings() {
 // Every saved key is written, changed or not, so an out-of-range value in the file
 // gives way to the value in memory.
 bool SaveSettings() {
-  const std::string path = SettingsFilePath();
+  const std::string& path = SettingsFilePath();
   bool isSaved = true;
   for (const IntSettingRow& row : IntSettingRows) {
     if (!row.saved) continue;

@@ -13,8 +13,9 @@ static_assert(std::string_view(SettingsNotSavedText).size() < 99);
 
 // The directory is found once; the load-time set-up forgets it.
 void ResetSettingsFile();
-// The plug-in's own folder (up to and including its last '\' or '/') + SettingsFileName.
-std::string SettingsFilePath();
+// The plug-in's own folder (up to and including its last '\' or '/') + SettingsFileName,
+// kept until ResetSettingsFile: the same text at every call of a load.
+const std::string& SettingsFilePath();
 
 // A value outside min..max gives the fallback.
 int32_t ReadIniInt(const char* path, const char* section, const char* key, int32_t fallback, int32_t min, int32_t max);

@@ -3,13 +3,11 @@
 
 #include <cstdio>
 
-#include "config/settings_file.h"
 #include "core/session_record.h"
 #include "core/version.h"
 #include "fuel/tank.h"
 #include "game/vehicle_memory.h"
 #include "platform/platform.h"
-#include "stations/station_table.h"
 
 namespace {
 
@@ -166,18 +164,18 @@ std::string PathText(const std::string& path) {
   return "..." + path.substr(path.size() - LongestPath);
 }
 
-}  // namespace
-
-std::string LogFilePath() {
-  const std::string settings = SettingsFilePath();
-  return settings.substr(0, settings.size() - std::char_traits<char>::length(SettingsFileName)) + LogFileName;
+// The folder of the settings file (up to and including its last '\' or '/') + LogFileName.
+std::string LogFilePath(const std::string& settingsPath) {
+  return settingsPath.substr(0, settingsPath.find_last_of("\\/") + 1) + LogFileName;
 }
+
+}  // namespace
 
 void ResetLog() { Log = {}; }
 
-void WriteLoadLog() {
+void WriteLoadLog(const std::string& settingsPath, int32_t stationsLoaded) {
   ResetLog();
-  Log.path = LogFilePath();
+  Log.path = LogFilePath(settingsPath);
   Log.isStarted = true;
   if (!LogFileCreate(Log.path.c_str())) {
     Log.isBroken = true;
@@ -197,13 +195,10 @@ void WriteLoadLog() {
   text += Line(missing.empty() ? std::string("Decorators: registered")
                                : "Decorators: not registered: " + missing +
                                      (HasTankDecorators() ? " (the fuel level is not shared)" : " (no fuel tanks)"));
-  const std::string settings = SettingsFilePath();
-  text += Line("Settings file: " + PathText(settings));
-  text += Line(FileReadable(settings.c_str()) ? "Settings file read: yes"
-                                               : "Settings file read: no (missing or unreadable; defaults used)");
-  int stations = 0;
-  for (const GasStation& s : StationTable) stations += s.exists ? 1 : 0;
-  text += Line("Stations loaded: " + std::to_string(stations));
+  text += Line("Settings file: " + PathText(settingsPath));
+  text += Line(FileReadable(settingsPath.c_str()) ? "Settings file read: yes"
+                                                   : "Settings file read: no (missing or unreadable; defaults used)");
+  text += Line("Stations loaded: " + std::to_string(stationsLoaded));
   Append(std::move(text));
 }
 

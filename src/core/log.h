@@ -7,19 +7,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 inline constexpr const char* LogFileName = "Tankora.log";
 inline constexpr size_t LogLimitBytes = 64 * 1024;
 
-// The plug-in's own folder + LogFileName.
-std::string LogFilePath();
-
 // Forgets an earlier load's log; in the load-time set-up.
 void ResetLog();
 // Starts the log anew with what the load found; once the settings and stations are
-// loaded, on the script.
-void WriteLoadLog();
+// loaded, on the script. The log goes into the settings file's folder.
+void WriteLoadLog(const std::string& settingsPath, int32_t stationsLoaded);
 // Adds what was found after the start (the first vehicle values and safe mode they
 // bring); after every fuel tick, writing only when there is something new.
 void LogLateFindings();

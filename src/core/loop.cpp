@@ -109,7 +109,7 @@ void ScriptMain() {
   LoadAll();
   StartSessionRecord();
   CheckDecorators();
-  WriteLoadLog();
+  WriteLoadLog(SettingsFilePath(), CountStations());
   ApplyActive(Config.isActive == 1);
   MenuKeyWatch watch;
   for (;;) {

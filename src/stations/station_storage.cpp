@@ -98,6 +98,12 @@ void LoadStations(const std::string& path) {
   }
 }
 
+int32_t CountStations() {
+  int32_t stations = 0;
+  for (const GasStation& s : StationTable) stations += s.exists ? 1 : 0;
+  return stations;
+}
+
 bool StationEntryRead::IsValid() const {
   if (isTooShort) return false;
   for (const CoordinateRead& c : coordinates)
@@ -140,13 +146,13 @@ std::string StationEntryText(const GasStation& station) {
 }
 
 bool SaveStation(const GasStation& station, int32_t index) {
-  const std::string path = SettingsFilePath();
+  const std::string& path = SettingsFilePath();
   return WriteIniString(path.c_str(), SectionStations, StationKey(index).c_str(), StationEntryText(station).c_str());
 }
 
 // An empty value, never a null one: a null value would delete the key.
 bool ClearStationEntry(int32_t index) {
-  const std::string path = SettingsFilePath();
+  const std::string& path = SettingsFilePath();
   return WriteIniString(path.c_str(), SectionStations, StationKey(index).c_str(), "");
 }
 

@@ -64,6 +64,8 @@ void ApplyActive(bool active);
 std::string StationKey(int32_t index);
 // Reads every coordsNN entry into the table; the last step of LoadAll.
 void LoadStations(const std::string& path);
+// The records that hold a station (the log's count of those loaded).
+int32_t CountStations();
 // One coordinate of an entry as read: none when its piece has no digits; saturated when
 // the number lay past the 32-bit range and was read as the nearer bound.
 struct CoordinateRead {
