@@ -13,6 +13,7 @@
 
 #include "config/settings.h"
 #include "config/settings_file.h"
+#include "core/loop.h"
 #include "fuel/fuel_state.h"
 #include "fuel_support.h"
 #include "stations/station_table.h"

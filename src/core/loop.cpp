@@ -1,8 +1,10 @@
-// The script loop: frame loop, fuel-tick timing and the menu key.
+// The script loop: frame loop, fuel-tick timing, the menu key, and switching the
+// plug-in on and off.
 #include "core/loop.h"
 
 #include "config/settings.h"
 #include "config/settings_file.h"
+#include "fuel/fuel_state.h"
 #include "fuel/fuel_tick.h"
 #include "fuel/low_fuel.h"
 #include "game/vehicle_memory.h"
@@ -99,6 +101,22 @@ void FrameStep() {
   if (Config.isActive == 0) return;
   TimedTick();
   DrawHud();
+}
+
+void SetActive(bool active) {
+  if (active && !IsFileBehind()) LoadAll();
+  ApplyActive(active);
+}
+
+void ApplyActive(bool active) {
+  if (active) {
+    Config.isActive = 1;
+  } else {
+    // Armed before the switch off, the help would start a pour at the first fuel tick
+    // after switching on, whatever the player holds or faces by then.
+    Fuel.jerryCanHelpVisible = false;
+  }
+  SwitchStations(active);
 }
 
 void ScriptMain() {

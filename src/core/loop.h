@@ -1,4 +1,5 @@
-// The script loop: the 50 ms fuel-tick clock, the slow-tick count and the menu key.
+// The script loop: the 50 ms fuel-tick clock, the slow-tick count, the menu key, and
+// switching the plug-in on and off.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +19,9 @@ void TimedTick();
 void FrameStep();
 // The script function: loads the settings, then runs the frame loop forever.
 void ScriptMain();
+
+// Switches the plug-in on (reloading the settings file and the station list, unless a
+// save failed in this session) or off.
+void SetActive(bool active);
+// The same without reading the file: for the load, which has just read it.
+void ApplyActive(bool active);

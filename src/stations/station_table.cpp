@@ -1,5 +1,5 @@
 // The station table: map markers, the station the player stands at, the station
-// nearest by road, and switching the station layer on and off with the plug-in.
+// nearest by road, and switching the stations on and off with the plug-in.
 #include "stations/station_table.h"
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "config/settings.h"
-#include "config/settings_file.h"
 #include "core/numbers.h"
 #include "fuel/fuel_state.h"
 #include "game/game_ops.h"
@@ -299,20 +298,8 @@ int32_t FindNearestStation() {
   return result;
 }
 
-void SetActive(bool active) {
-  if (active && !IsFileBehind()) LoadAll();
-  ApplyActive(active);
-}
-
-void ApplyActive(bool active) {
-  if (active) {
-    Config.isActive = 1;
-  } else {
-    Fuel.routeStation = -1;
-    // Armed before the switch off, the help would start a pour at the first fuel tick
-    // after switching on, whatever the player holds or faces by then.
-    Fuel.jerryCanHelpVisible = false;
-  }
+void SwitchStations(bool active) {
+  if (!active) Fuel.routeStation = -1;
   for (GasStation& station : StationTable) {
     if (!station.exists) continue;
     if (active) {

@@ -22,8 +22,8 @@ struct GasStation {
 
 inline constexpr int32_t StationCount = 100;
 // Indexed 0..99; the index names a station in its key, the searches and routeStation.
-// Written by the station commands, LoadStations and ApplyActive; emptied by the load-time
-// set-up.
+// Written by the station commands, LoadStations and SwitchStations; emptied by the
+// load-time set-up.
 extern std::array<GasStation, StationCount> StationTable;
 
 // Name given to new markers; LoadAll copies noteBlip into it.
@@ -54,11 +54,10 @@ int32_t FindAnyStationNearPed(GameHandle ped, int32_t radius);
 // the game could not answer for it this time.
 int32_t FindNearestStation();
 
-// Switches the plug-in on (reloading the settings file and the station list, unless a
-// save failed in this session) or off.
-void SetActive(bool active);
-// The same without reading the file: for the load, which has just read it.
-void ApplyActive(bool active);
+// With the plug-in switched on, every existing station takes part in the searches, with
+// a marker in the showBlips mode; switched off, none does, and the markers and the
+// highlight go.
+void SwitchStations(bool active);
 
 // "coords00" .. "coords99".
 std::string StationKey(int32_t index);

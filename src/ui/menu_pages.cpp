@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/settings.h"
+#include "core/loop.h"
 #include "core/version.h"
 #include "fuel/fuel_state.h"
 #include "fuel/low_fuel.h"
