@@ -244,7 +244,7 @@ TEST(SettingsSave, AFailedSaveIsToldOncePerSaveAndTheValuesStayInMemory) {
   ASSERT_EQ(posted.size(), 2u);
   ASSERT_EQ(removed.size(), 1u);
   EXPECT_EQ(removed[0]["args"][0], posted[0]["ret"]);
-  EXPECT_EQ(Fuel.settingsNoteHandle, posted[1]["ret"].get<int32_t>());
+  EXPECT_EQ(settingsNoteHandle, posted[1]["ret"].get<int32_t>());
   const auto shown = s.Snapshot()["notifications"];
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]["text"], "Settings could not be saved to DrelinTankora.ini.");

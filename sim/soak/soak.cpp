@@ -264,7 +264,7 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
   // The feed: every notification is the last one posted into one of the plug-in's slots.
   ++checks_;
   const std::set<int32_t> slots = {Fuel.refuelNoteHandle, Fuel.fuelNoteHandle, Fuel.stationNoteHandle,
-                                   Fuel.settingsNoteHandle, Fuel.gameNoteHandle, Fuel.decoratorNoteHandle};
+                                   settingsNoteHandle, Fuel.gameNoteHandle, Fuel.decoratorNoteHandle};
   for (const Notification& n : w.notifications) {
     if (!slots.count(n.handle))
       return fail("one notification per slot", "\"" + n.text + "\" (" + std::to_string(n.handle) + ") stays beside a newer one of its slot");

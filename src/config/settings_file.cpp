@@ -9,7 +9,6 @@
 #include "core/entry.h"
 #include "core/log.h"
 #include "core/session_record.h"
-#include "fuel/fuel_state.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
 #include "stations/station_table.h"
@@ -43,7 +42,12 @@ void LoadIntRows(const std::string& path, const char* section) {
 
 }  // namespace
 
-void ResetSettingsFile() { SettingsFile = {}; }
+int32_t settingsNoteHandle = 0;
+
+void ResetSettingsFile() {
+  SettingsFile = {};
+  settingsNoteHandle = 0;
+}
 
 void NoteStationSaved(int32_t index, bool isSaved) {
   if (index >= 0 && index < StationCount) SettingsFile.stationsBehind[static_cast<size_t>(index)] = !isSaved;
@@ -105,7 +109,7 @@ bool SaveSettings() {
   SettingsFile.isSettingsBehind = !isSaved;
   RecordSettingsSaved(isSaved);
   if (!isSaved) {
-    ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
+    ReplaceNotification(settingsNoteHandle, SettingsNotSavedText);
     LogFailedSave("settings");
   }
   return isSaved;

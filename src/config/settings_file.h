@@ -11,7 +11,11 @@ inline constexpr const char* SettingsFileName = "DrelinTankora.ini";
 inline constexpr const char* SettingsNotSavedText = "Settings could not be saved to DrelinTankora.ini.";
 static_assert(std::string_view(SettingsNotSavedText).size() < 99);
 
-// The directory is found once; the load-time set-up forgets it.
+// The failed-save message's notification slot, which the saves of the settings and of
+// the station entries share; 0 when empty.
+extern int32_t settingsNoteHandle;
+
+// The directory is found once; the load-time set-up forgets it, and empties the slot.
 void ResetSettingsFile();
 // The plug-in's own folder (up to and including its last '\' or '/') + SettingsFileName,
 // kept until ResetSettingsFile: the same text at every call of a load.

@@ -23,7 +23,6 @@ struct FuelState {
   int32_t refuelNoteHandle = 0;   // notification slots, 0 when empty
   int32_t fuelNoteHandle = 0;
   int32_t stationNoteHandle = 0;
-  int32_t settingsNoteHandle = 0;  // the failed-save message
   int32_t gameNoteHandle = 0;      // the unrecognised-game notice
   int32_t decoratorNoteHandle = 0;  // the notice of decorators the game lacks
   // One bit per decorator of the tank the game had not registered at load (tank.h).

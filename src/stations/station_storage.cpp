@@ -73,7 +73,7 @@ void ClearRecord(GasStation& station) {
 void TellIfNotSaved(int32_t index, bool isSaved) {
   NoteStationSaved(index, isSaved);
   if (isSaved) return;
-  ReplaceNotification(Fuel.settingsNoteHandle, SettingsNotSavedText);
+  ReplaceNotification(settingsNoteHandle, SettingsNotSavedText);
   LogFailedSave("station " + StationKey(index));
 }
 
