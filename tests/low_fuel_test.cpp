@@ -68,7 +68,7 @@ TEST(LowFuel, TheLatchAtExactlyTwentyPercent) {
     s.RunFor(SlowTickMs);
     const bool low = fraction == 0.2f;
     EXPECT_EQ(Fuel.lowFuelLatch, low);
-    EXPECT_EQ(Fuel.routeStation, low ? 0 : -1);
+    EXPECT_EQ(routeStation, low ? 0 : -1);
     const sim::Blip* blip = BlipAt(s, 0, 1000);
     ASSERT_EQ(blip != nullptr, low);
     if (low) {
@@ -155,7 +155,7 @@ TEST(LowFuel, ReleaseInEachMarkerMode) {
       EXPECT_FALSE(blip->flashes);
     }
     EXPECT_EQ(s.Calls("RemoveBlip").size(), removed + (c.mode == 1 ? 0u : 1u));
-    EXPECT_EQ(Fuel.routeStation, -1);
+    EXPECT_EQ(routeStation, -1);
     EXPECT_FALSE(Fuel.lowFuelLatch);
   }
 }
@@ -178,16 +178,16 @@ TEST(LowFuel, TheHighlightFollowsTheNearestStation) {
   ASSERT_TRUE(s.Run()) << *s.Error();
   SetTank(s, 0.1f);
   s.RunFor(SlowTickMs);
-  EXPECT_EQ(Fuel.routeStation, 0);  // 3750 m by road
+  EXPECT_EQ(routeStation, 0);  // 3750 m by road
   ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, -5000, 0}}}));
   s.RunFor(SlowTickMs);
-  EXPECT_EQ(Fuel.routeStation, 1);
+  EXPECT_EQ(routeStation, 1);
   EXPECT_FALSE(BlipAt(s, 0, 3000));  // OFF: the old marker goes
   ASSERT_TRUE(BlipAt(s, 0, -8000));
   EXPECT_TRUE(BlipAt(s, 0, -8000)->flashes);
   ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, 20000, 0}}}));
   s.RunFor(SlowTickMs);
-  EXPECT_EQ(Fuel.routeStation, -1);
+  EXPECT_EQ(routeStation, -1);
   EXPECT_TRUE(s.world().blips.empty());
   EXPECT_TRUE(Fuel.lowFuelLatch);
 
@@ -196,7 +196,7 @@ TEST(LowFuel, TheHighlightFollowsTheNearestStation) {
   ASSERT_TRUE(far.Run()) << *far.Error();
   SetTank(far, 0.1f);
   far.RunFor(SlowTickMs);
-  EXPECT_EQ(Fuel.routeStation, -1);
+  EXPECT_EQ(routeStation, -1);
   EXPECT_EQ(Sounds(far), 1u);
   EXPECT_EQ(InFeed(far, Low), 1u);
 }
@@ -215,7 +215,7 @@ TEST(LowFuel, AFailedRoadDistanceKeepsTheHighlight) {
     ASSERT_TRUE(s.Run()) << *s.Error();
     SetTank(s, 0.1f);
     s.RunFor(SlowTickMs);
-    ASSERT_EQ(Fuel.routeStation, 0);
+    ASSERT_EQ(routeStation, 0);
     const size_t added = s.Calls("AddBlipForCoord").size();
     const size_t flashes = s.Calls("SetBlipFlashes").size();
     for (int i = 0; i < 6; ++i) {
@@ -226,7 +226,7 @@ TEST(LowFuel, AFailedRoadDistanceKeepsTheHighlight) {
         s.world().roadFactor = 1.25f;
       }
       s.RunFor(SlowTickMs);
-      EXPECT_EQ(Fuel.routeStation, 0);
+      EXPECT_EQ(routeStation, 0);
     }
     EXPECT_EQ(s.Calls("AddBlipForCoord").size(), added);
     EXPECT_EQ(s.Calls("SetBlipFlashes").size(), flashes);
@@ -238,7 +238,7 @@ TEST(LowFuel, AFailedRoadDistanceKeepsTheHighlight) {
     ASSERT_TRUE(s.Apply({{"move", "car"}, {"pos", {0, -2000, 0}}}));
     failing(s);
     s.RunFor(SlowTickMs);
-    EXPECT_EQ(Fuel.routeStation, -1);
+    EXPECT_EQ(routeStation, -1);
   }
 
   sim::Sim s(Car("", "coords00=(0|3000|0)\r\n", true));
@@ -246,7 +246,7 @@ TEST(LowFuel, AFailedRoadDistanceKeepsTheHighlight) {
   failing(s);
   SetTank(s, 0.1f);
   s.RunFor(SlowTickMs);
-  EXPECT_EQ(Fuel.routeStation, -1);
+  EXPECT_EQ(routeStation, -1);
   EXPECT_TRUE(Fuel.lowFuelLatch);
 }
 
@@ -270,11 +270,11 @@ TEST(LowFuel, RemovingTheHighlightedStation) {
   LoopFor(s, 100);
   SetTank(s, 0.1f);
   LoopFor(s, SlowTickMs);
-  ASSERT_EQ(Fuel.routeStation, 0);
+  ASSERT_EQ(routeStation, 0);
   OnScript(s, [] { RemoveNearestStation(); });
   const size_t flashes = s.Calls("SetBlipFlashes").size();
   LoopFor(s, SlowTickMs);
-  EXPECT_EQ(Fuel.routeStation, 1);
+  EXPECT_EQ(routeStation, 1);
   // One call since: the new highlight's, on its own marker.
   const auto calls = s.Calls("SetBlipFlashes");
   ASSERT_EQ(calls.size(), flashes + 1);

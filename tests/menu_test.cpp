@@ -679,7 +679,7 @@ TEST(MenuPages, ShowRouteChangesTheHighlightedStationsRoute) {
   s.vehicle("car").decorators["CC_fInfluenceDirectThreat"] = 0.1f;
   s.world().pool.SetFuelLevel(s.vehicle("car").handle, 6.0f);
   Wait(s, 1000);
-  ASSERT_EQ(Fuel.routeStation, 0) << "the low-fuel watch highlights the station";
+  ASSERT_EQ(routeStation, 0) << "the low-fuel watch highlights the station";
   const auto route = [&] { return s.world().blips.at(StationTable[0].blip).route; };
   ASSERT_TRUE(route());
   OpenPage(s, "Low Fuel Behavior");

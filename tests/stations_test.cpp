@@ -444,7 +444,7 @@ TEST(StationSearch, ChoosesAsAskingEveryStation) {
           station.x = static_cast<int32_t>(px + offset(random)) + scale * grid(random);
           station.y = static_cast<int32_t>(py + offset(random)) + scale * grid(random);
         }
-        Fuel.routeStation = index(random);
+        routeStation = index(random);
         const uint64_t before = s->world().roadAnswers;
         int32_t found = -2;
         OnScript(*s, [&] { found = FindNearestStation(); });
@@ -514,7 +514,7 @@ TEST(StationMarkers, SetActiveInEachMode) {
     EXPECT_TRUE(s->world().blips.empty());
     EXPECT_FALSE(StationTable[4].enabled);
     EXPECT_TRUE(StationTable[4].exists);
-    EXPECT_EQ(Fuel.routeStation, -1);
+    EXPECT_EQ(routeStation, -1);
   }
 }
 
@@ -533,7 +533,7 @@ TEST(StationMarkers, SwitchingOnReloadsTheSettingsFile) {
 TEST(StationMarkers, AReleasedHighlightLeavesAStaleHandleAlone) {
   auto s = Start(Stations("coords00=(0|0|0)\r\n"));
   OnScript(*s, [] {
-    Fuel.routeStation = 0;
+    routeStation = 0;
     SetStationRoute(StationTable[0], true, true);
   });
   const int32_t handle = StationTable[0].blip;
@@ -553,7 +553,7 @@ TEST(StationMarkers, AReleasedHighlightLeavesAStaleHandleAlone) {
   MovePlayer(*s, 500, 0, 0);
   OnScript(*s, [] { CreateStationHere(); });
   EXPECT_TRUE(StationTable[0].exists);
-  EXPECT_EQ(Fuel.routeStation, -1);
+  EXPECT_EQ(routeStation, -1);
   EXPECT_FALSE(s->world().blips.begin()->second.flashes);
 }
 

@@ -263,7 +263,7 @@ std::optional<std::string> SoakInvariants::Check(const Sim& sim) {
 
   // The feed: every notification is the last one posted into one of the plug-in's slots.
   ++checks_;
-  const std::set<int32_t> slots = {Fuel.refuelNoteHandle, Fuel.fuelNoteHandle, Fuel.stationNoteHandle,
+  const std::set<int32_t> slots = {Fuel.refuelNoteHandle, Fuel.fuelNoteHandle, stationNoteHandle,
                                    settingsNoteHandle, Fuel.gameNoteHandle, Fuel.decoratorNoteHandle};
   for (const Notification& n : w.notifications) {
     if (!slots.count(n.handle))

@@ -22,7 +22,6 @@ struct FuelState {
   bool refuelLatch = false;
   int32_t refuelNoteHandle = 0;   // notification slots, 0 when empty
   int32_t fuelNoteHandle = 0;
-  int32_t stationNoteHandle = 0;
   int32_t gameNoteHandle = 0;      // the unrecognised-game notice
   int32_t decoratorNoteHandle = 0;  // the notice of decorators the game lacks
   // One bit per decorator of the tank the game had not registered at load (tank.h).
@@ -36,7 +35,6 @@ struct FuelState {
   uint32_t signalDelayMs = NeverMs;
   float aspectFactor = 1.0f;              // (16/9) / screen aspect ratio
   int32_t characterIndex = 0;             // playable character 0..2
-  int32_t routeStation = -1;              // highlighted station, -1 for none
 };
 
 // Written by the fuel tick, slow tick, refuelling and station editing; reset by the

@@ -26,8 +26,8 @@ constexpr uint32_t CharacterModels[3] = {0x0D7114C9u, 0x9B22DBAFu, 0x9B810FA2u};
 bool InVehicleWithTank() { return Fuel.vehicle != 0 && EnsureTank(Fuel.vehicle); }
 
 GasStation* Highlighted() {
-  if (Fuel.routeStation < 0 || Fuel.routeStation >= StationCount) return nullptr;
-  return &StationTable[Fuel.routeStation];
+  if (routeStation < 0 || routeStation >= StationCount) return nullptr;
+  return &StationTable[routeStation];
 }
 
 // Stops the flashing and route; under OFF and AUTO the marker goes, under ON it stays.
@@ -37,13 +37,13 @@ void Unhighlight(GasStation& station) {
 }
 
 void Highlight(int32_t index) {
-  Fuel.routeStation = index;
+  routeStation = index;
   if (GasStation* station = Highlighted()) SetStationRoute(*station, true, Config.showRoute == 1);
 }
 
 void ReleaseHighlight() {
   if (GasStation* station = Highlighted()) Unhighlight(*station);
-  Fuel.routeStation = -1;
+  routeStation = -1;
 }
 
 // The sound repeats once the time since its last play passes the delay; measured as
@@ -77,7 +77,7 @@ void EnterLow() {
 void StayLow() {
   SoundWhenDue();
   const int32_t nearest = FindNearestStation();
-  if (nearest == Fuel.routeStation) return;
+  if (nearest == routeStation) return;
   if (GasStation* old = Highlighted()) Unhighlight(*old);
   Highlight(nearest);
 }
@@ -119,7 +119,7 @@ void UpdateStationBlips() {
   if (Config.showBlips == BlipsAuto) show = InVehicleWithTank();
   for (int32_t i = 0; i < StationCount; ++i) {
     GasStation& station = StationTable[i];
-    if (i == Fuel.routeStation || !station.exists) continue;
+    if (i == routeStation || !station.exists) continue;
     if (show) {
       CreateStationBlip(station);
     } else {

@@ -9,7 +9,6 @@
 #include "config/settings_file.h"
 #include "core/log.h"
 #include "core/numbers.h"
-#include "fuel/fuel_state.h"
 #include "game/game_ops.h"
 #include "platform/platform.h"
 #include "platform/profile_text.h"
@@ -172,24 +171,24 @@ void CreateStationHere() {
   int32_t n = 0;
   while (n < StationCount && StationTable[n].exists) ++n;
   if (n == StationCount) {
-    ReplaceNotification(Fuel.stationNoteHandle, LimitReachedText);
+    ReplaceNotification(stationNoteHandle, LimitReachedText);
     return;
   }
   const GameHandle ped = PlayerPedId();
   if (FindAnyStationNearPed(ped, CommandRadius) != -1) {
-    ReplaceNotification(Fuel.stationNoteHandle, AlreadyExistsText);
+    ReplaceNotification(stationNoteHandle, AlreadyExistsText);
     return;
   }
   // A position that is not a number is no place: no station, and none of the messages
   // would be true.
   GasStation here;
   if (!SetStationHere(here, ped)) return;
-  ReplaceNotification(Fuel.stationNoteHandle, CreatedText);
+  ReplaceNotification(stationNoteHandle, CreatedText);
   GasStation& station = StationTable[n];
   station = here;
   // A highlight still naming this freed index would hide the new station from the
   // next slow tick's highlight.
-  if (Fuel.routeStation == n) Fuel.routeStation = -1;
+  if (routeStation == n) routeStation = -1;
   // Made while the plug-in is off, the station is loaded as those of the file are: no
   // marker until the plug-in is switched on.
   station.enabled = Config.isActive == 1;
@@ -200,10 +199,10 @@ void CreateStationHere() {
 void RemoveNearestStation() {
   const int32_t i = FindAnyStationNearPed(PlayerPedId(), CommandRadius);
   if (i == -1) {
-    ReplaceNotification(Fuel.stationNoteHandle, NotFoundText);
+    ReplaceNotification(stationNoteHandle, NotFoundText);
     return;
   }
-  ReplaceNotification(Fuel.stationNoteHandle, RemovedText);
+  ReplaceNotification(stationNoteHandle, RemovedText);
   GasStation& station = StationTable[i];
   station.enabled = false;
   RemoveStationBlip(station);

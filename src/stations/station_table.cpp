@@ -15,6 +15,8 @@
 
 std::array<GasStation, StationCount> StationTable = {};
 std::string blipName;
+int32_t routeStation = -1;
+int32_t stationNoteHandle = 0;
 
 namespace {
 
@@ -97,6 +99,8 @@ void ResetStationTable() {
   StationTable = {};
   StationRoads = {};
   blipName = "Gas Station";
+  routeStation = -1;
+  stationNoteHandle = 0;
 }
 
 void CreateStationBlip(GasStation& station) {
@@ -249,7 +253,7 @@ int32_t FindNearestStation() {
     return true;
   };
   const std::optional<double> playerReach = ReachOfPoint(player->x, player->y, player->z);
-  const int32_t highlighted = Fuel.routeStation;
+  const int32_t highlighted = routeStation;
   const bool isHighlightSearched =
       highlighted >= 0 && highlighted < StationCount && IsSearched(StationTable[highlighted]);
   if (isHighlightSearched && !askRoad(highlighted)) {
@@ -299,7 +303,7 @@ int32_t FindNearestStation() {
 }
 
 void SwitchStations(bool active) {
-  if (!active) Fuel.routeStation = -1;
+  if (!active) routeStation = -1;
   for (GasStation& station : StationTable) {
     if (!station.exists) continue;
     if (active) {

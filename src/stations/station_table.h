@@ -28,9 +28,15 @@ extern std::array<GasStation, StationCount> StationTable;
 
 // Name given to new markers; LoadAll copies noteBlip into it.
 extern std::string blipName;
+// The highlighted station (its marker flashing, with the route while showRoute is 1),
+// -1 for none. Written by the low-fuel watch, the station commands and SwitchStations.
+extern int32_t routeStation;
+// The station commands' notification slot, 0 when empty.
+extern int32_t stationNoteHandle;
 
 inline constexpr const char* SectionStations = "STATIONS";
 
+// Empties the table and forgets the highlight and the slot.
 void ResetStationTable();
 
 // Markers: sprite 361, short range, named blipName; at most one per record.

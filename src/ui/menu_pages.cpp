@@ -8,7 +8,6 @@
 #include "config/settings.h"
 #include "core/loop.h"
 #include "core/version.h"
-#include "fuel/fuel_state.h"
 #include "fuel/low_fuel.h"
 #include "stations/station_table.h"
 #include "ui/menu.h"
@@ -137,7 +136,7 @@ void MainSelected(int32_t row) {
 }
 
 void LowFuelChanged(int32_t row) {
-  const int32_t station = Fuel.routeStation;
+  const int32_t station = routeStation;
   if (row != LowFuelRoute || station < 0 || station >= StationCount) return;
   SetStationRoute(StationTable[static_cast<size_t>(station)], true, Config.showRoute == 1);
 }
