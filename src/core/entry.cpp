@@ -11,6 +11,7 @@
 #include "game/vehicle_memory.h"
 #include "refuel/station_refuel.h"
 #include "stations/station_table.h"
+#include "ui/hud.h"
 #include "ui/menu_pages.h"
 
 ModuleHandle PluginModule = nullptr;
@@ -20,6 +21,7 @@ void PluginSetUp() {
   PluginModule = nullptr;
   Loop = {};
   Fuel = {};
+  Hud = {};
   Refuel = {};
   ResetKeyboard();
   ResetSettingsFile();

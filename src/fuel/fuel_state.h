@@ -33,7 +33,6 @@ struct FuelState {
   static constexpr uint32_t NeverMs = 0xFFFFFFFFu;
   uint32_t lastSignalTime = 0;
   uint32_t signalDelayMs = NeverMs;
-  float aspectFactor = 1.0f;              // (16/9) / screen aspect ratio
   int32_t characterIndex = 0;             // playable character 0..2
 };
 

@@ -106,7 +106,7 @@ void StopEmptySpecialTank() {
 
 void SlowTick() {
   WatchLowFuel();
-  Fuel.aspectFactor = WideAspect / GetAspectRatio(false);
+  Hud.aspectFactor = WideAspect / GetAspectRatio(false);
   StopEmptySpecialTank();
   Fuel.jerryCanHelpVisible = JerryCanAvailable();
   UpdateCharacterIndex();

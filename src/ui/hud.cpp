@@ -89,6 +89,8 @@ void AddTextPieces(const TextPieces& pieces) {
 
 }  // namespace
 
+HudState Hud = {};
+
 void DrawHud() {
   if (Config.isBarDisplayed != 0 && Fuel.fuelFraction >= 0.0f) FuelBar();
   if (Fuel.jerryCanHelpVisible) ShowHelpText(Config.jerryCanHelpText.c_str(), true);
@@ -98,7 +100,7 @@ void DrawHud() {
 // Both rectangles start at barLeft and share their vertical centre; horizontal sizes
 // are scaled by the aspect factor so the bar keeps its shape off 16:9.
 void FuelBar() {
-  const float a = Fuel.aspectFactor;
+  const float a = Hud.aspectFactor;
   const float w = Config.barWidth;
   DrawRect(w * 0.5f * a + Config.barLeft, Config.barCentreY, a * w, Config.barHeight, 0, 0, 0, BackgroundAlpha);
   const float f = Fuel.fuelFraction * w;

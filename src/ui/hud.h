@@ -4,6 +4,14 @@
 #include <cstdint>
 #include <string>
 
+struct HudState {
+  // (16/9) / the screen's aspect ratio, refreshed by the slow tick: the fuel bar's
+  // widths are scaled by it, so the bar keeps its shape off 16:9.
+  float aspectFactor = 1.0f;
+};
+// Reset by the load-time set-up.
+extern HudState Hud;
+
 void DrawHud();
 void FuelBar();
 // slot: the caller's notification handle, 0 when empty; receives the new handle.

@@ -101,7 +101,7 @@ TEST_F(PictureTest, FuelBarFillAndBackgroundWhereTheFrameDrewThem) {
     ASSERT_TRUE(s.Run()) << *s.Error();
     s.vehicle("car").decorators["CC_fInfluenceDirectThreat"] = 0.5f;
     const double a = (16.0 / 9.0) / screen.aspect;
-    Fuel.aspectFactor = static_cast<float>(a);
+    Hud.aspectFactor = static_cast<float>(a);
     s.RunFor(200);
     ASSERT_TRUE(s.Apply({{"screenshot", "bar"}})) << *s.Error();
 
