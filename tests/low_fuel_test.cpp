@@ -15,6 +15,7 @@
 #include "fuel_support.h"
 #include "config/settings_file.h"
 #include "core/loop.h"
+#include "refuel/station_refuel.h"
 #include "stations/station_table.h"
 
 namespace {
@@ -342,7 +343,7 @@ TEST(LowFuel, TheCharacterFollowsThePlayersModel) {
     SCOPED_TRACE(c.model);
     ASSERT_TRUE(s.Apply({{"model", c.model}}));
     s.RunFor(SlowTickMs);
-    EXPECT_EQ(Fuel.characterIndex, c.index);
+    EXPECT_EQ(Refuel.characterIndex, c.index);
   }
 }
 

@@ -33,9 +33,8 @@ struct FuelState {
   static constexpr uint32_t NeverMs = 0xFFFFFFFFu;
   uint32_t lastSignalTime = 0;
   uint32_t signalDelayMs = NeverMs;
-  int32_t characterIndex = 0;             // playable character 0..2
 };
 
-// Written by the fuel tick, slow tick, refuelling and station editing; reset by the
-// load-time set-up.
+// Written by the fuel tick, the slow tick, refuelling and switching the plug-in off;
+// reset by the load-time set-up.
 extern FuelState Fuel;

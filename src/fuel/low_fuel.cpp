@@ -9,6 +9,7 @@
 #include "game/game_ops.h"
 #include "platform/platform.h"
 #include "refuel/jerry_can.h"
+#include "refuel/station_refuel.h"
 #include "stations/station_table.h"
 #include "ui/hud.h"
 
@@ -19,9 +20,6 @@ constexpr float WideAspect = 1.7777778f;  // 16:9
 constexpr uint32_t SecondPlayMs = 200;
 constexpr uint32_t IntervalUnitMs = 10000;
 enum BlipMode : int32_t { BlipsOff = 0, BlipsOn = 1, BlipsAuto = 2 };
-
-// The three playable characters' models, tested in this order.
-constexpr uint32_t CharacterModels[3] = {0x0D7114C9u, 0x9B22DBAFu, 0x9B810FA2u};
 
 bool InVehicleWithTank() { return Fuel.vehicle != 0 && EnsureTank(Fuel.vehicle); }
 
@@ -129,8 +127,3 @@ void UpdateStationBlips() {
 }
 
 void PlayLowFuelSignal() { PlaySoundFrontend(-1, "Virus_Eradicated", "LESTER1A_SOUNDS", false); }
-
-void UpdateCharacterIndex() {
-  for (int32_t i = 0; i < 3; ++i)
-    if (IsPedModel(Fuel.playerPed, CharacterModels[i])) Fuel.characterIndex = i;
-}

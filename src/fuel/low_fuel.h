@@ -6,4 +6,3 @@ void SlowTick();
 // Markers for every station in the showBlips mode (the highlighted one left alone).
 void UpdateStationBlips();
 void PlayLowFuelSignal();
-void UpdateCharacterIndex();

@@ -8,7 +8,6 @@
 #include "core/loop.h"
 #include "core/numbers.h"
 #include "fuel/fuel_state.h"
-#include "fuel/low_fuel.h"
 #include "fuel/tank.h"
 #include "game/game_ops.h"
 #include "ui/hud.h"
@@ -22,6 +21,9 @@ constexpr float FullFraction = 0.99f;
 constexpr float LitresPerSecond = 6.0f;
 constexpr int32_t RefuelControl = 76;  // the handbrake
 enum RefuelTrigger : int32_t { Auto = 0, Once = 1, Hold = 2 };
+
+// The three playable characters' models, tested in this order.
+constexpr uint32_t CharacterModels[CharacterCount] = {0x0D7114C9u, 0x9B22DBAFu, 0x9B810FA2u};
 
 // The litres that went in: all of the step's unless the top cut them, never below zero
 // (a tank read above full takes nothing, and pays nothing back).
@@ -37,7 +39,7 @@ float LitresAdded(float fraction, float litres, float capacity) {
 // The cash stat is read and written only when a whole dollar or more is owed.
 void Charge(float litres) {
   UpdateCharacterIndex();
-  float& owed = Refuel.unpaidCost[static_cast<size_t>(Fuel.characterIndex)];
+  float& owed = Refuel.unpaidCost[static_cast<size_t>(Refuel.characterIndex)];
   owed += E12Scale(Config.gasPrice) * litres;
   const int32_t whole = SaturatingTruncate(owed);
   if (whole == 0) return;
@@ -120,9 +122,14 @@ void RefuelStep(TickTank& tank) {
   Refuel.stepTick = Loop.fuelTickCount;
 }
 
+void UpdateCharacterIndex() {
+  for (int32_t i = 0; i < CharacterCount; ++i)
+    if (IsPedModel(Fuel.playerPed, CharacterModels[i])) Refuel.characterIndex = i;
+}
+
 // An unreadable stat is left as it is; the caller keeps the amount owed.
 int64_t AddCash(int32_t delta) {
-  const uint32_t hash = CashStatHash(Fuel.characterIndex);
+  const uint32_t hash = CashStatHash(Refuel.characterIndex);
   int32_t cash = 0;
   if (!StatGetInt(hash, &cash, -1)) return 0;
   const int32_t sum = SaturateToInt32(static_cast<int64_t>(cash) + delta);

@@ -12,6 +12,8 @@
 inline constexpr int32_t CharacterCount = 3;
 
 struct RefuelState {
+  // The playable character the player is, 0 to CharacterCount - 1: whose cash pays.
+  int32_t characterIndex = 0;
   // Dollars each playable character owes for fuel but has not yet been charged: the
   // fraction of a dollar left after the last charge, or the whole amount while the cash
   // stat can't be read or is at its bound. Carried from one step, station and vehicle
@@ -37,6 +39,9 @@ extern RefuelState Refuel;
 void StationRefuel(TickTank& tank);
 // Adds fuel at 6 litres a second, or fills the tank at once, and charges for it.
 void RefuelStep(TickTank& tank);
+// Works out the playing character from the player ped's model (the slow tick, and each
+// charge).
+void UpdateCharacterIndex();
 // Adds delta to the current character's cash stat, the sum kept in the 32-bit range.
 // Returns what was added: 0 when the stat can't be read, less than asked at a bound.
 int64_t AddCash(int32_t delta);
