@@ -18,6 +18,10 @@ struct KeyState {
 inline constexpr uint32_t KeyCodeCount = 255;
 extern std::array<KeyState, KeyCodeCount> KeyStateTable;
 
+// The function keys' virtual-key codes, F1 to F12 in a row; the setting menuKey n names Fn.
+inline constexpr uint32_t FirstFunctionKey = 0x70;  // F1
+inline constexpr uint32_t LastFunctionKey = 0x7B;   // F12
+
 void OnKeyboardMessage(uint32_t key, uint16_t repeats, uint8_t scanCode, int32_t isExtended, int32_t isWithAlt,
                        int32_t wasDownBefore, int32_t isUpNow);
 

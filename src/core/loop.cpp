@@ -28,7 +28,6 @@ constexpr uint32_t MaxElapsedMs = 100;
 constexpr uint32_t SlowTickEvery = 12;
 constexpr uint32_t HoldMs = 150;
 constexpr uint32_t MenuGraceMs = 200;
-constexpr uint32_t FirstFunctionKey = 111;  // menuKey 1 is F1, virtual-key 112
 
 // The menu key's press as seen from frame to frame.
 struct MenuKeyWatch {
@@ -55,7 +54,8 @@ void RunMenu() {
 // A press that closed the menu (every function key is back there) may outlast the
 // grace: until the key has been seen up it neither opens the menu nor toggles the bar.
 void WatchMenuKey(MenuKeyWatch& watch) {
-  const uint32_t vk = static_cast<uint32_t>(Config.menuKey) + FirstFunctionKey;
+  // menuKey counts from 1 (F1); the bound keeps any other value inside the key table.
+  const uint32_t vk = FirstFunctionKey + static_cast<uint32_t>(Config.menuKey) - 1;
   const bool isDown = vk < KeyCodeCount && IsKeyDown(vk);
   if (watch.isWaitingForRelease) {
     if (!isDown) watch.isWaitingForRelease = false;

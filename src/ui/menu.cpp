@@ -62,8 +62,6 @@ constexpr int32_t NumPad4 = 0x64;
 constexpr int32_t NumPad5 = 0x65;
 constexpr int32_t NumPad6 = 0x66;
 constexpr int32_t NumPad8 = 0x68;
-constexpr int32_t FirstFunctionKey = 0x70;  // F1
-constexpr int32_t LastFunctionKey = 0x7B;   // F12
 
 constexpr int32_t ControlUp = 172;
 constexpr int32_t ControlDown = 173;
@@ -128,8 +126,8 @@ bool IsInputActive(int32_t key, int32_t control) {
 
 bool IsBackActive() {
   if (IsKeyDown(NumPad0)) return true;
-  for (int32_t key = FirstFunctionKey; key <= LastFunctionKey; ++key) {
-    if (IsKeyDown(static_cast<uint32_t>(key))) return true;
+  for (uint32_t key = FirstFunctionKey; key <= LastFunctionKey; ++key) {
+    if (IsKeyDown(key)) return true;
   }
   return IsInputPressed(ControlBack);
 }
