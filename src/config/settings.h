@@ -12,7 +12,7 @@ struct Settings {
   int32_t menuKey;   // n of the function key Fn
   int32_t fuelTime;  // E12 step of the minutes a full tank lasts at consumption 1.0
   int32_t showRoute;
-  int32_t showBlips;  // 0 OFF, 1 ON, 2 AUTO
+  int32_t showBlips;  // a BlipMode
   int32_t realisticRefuel;
   int32_t refuelOnInput;  // 0 AUTO, 1 ONCE, 2 HOLD
   int32_t payForFuel;
@@ -49,6 +49,11 @@ struct Settings {
   float barWidth;
   float barHeight;
 };
+
+// The values of showBlips: which stations have a marker on the map. OFF: only the
+// highlighted one; ON: every station, always; AUTO: every station while the player is in
+// a vehicle with a tank, as the slow tick finds it.
+enum BlipMode : int32_t { BlipsOff = 0, BlipsOn = 1, BlipsAuto = 2 };
 
 // The one settings record. Written by the settings file, the menu and the menu key;
 // reset to the defaults by the load-time set-up.

@@ -19,7 +19,6 @@ constexpr float LowFraction = 0.2f;
 constexpr float WideAspect = 1.7777778f;  // 16:9
 constexpr uint32_t SecondPlayMs = 200;
 constexpr uint32_t IntervalUnitMs = 10000;
-enum BlipMode : int32_t { BlipsOff = 0, BlipsOn = 1, BlipsAuto = 2 };
 
 bool InVehicleWithTank() { return Fuel.vehicle != 0 && EnsureTank(Fuel.vehicle); }
 

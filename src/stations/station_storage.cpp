@@ -190,9 +190,10 @@ void CreateStationHere() {
   // next slow tick's highlight.
   if (routeStation == n) routeStation = -1;
   // Made while the plug-in is off, the station is loaded as those of the file are: no
-  // marker until the plug-in is switched on.
+  // marker until the plug-in is switched on. Under AUTO it gets one at once; the next
+  // slow tick takes it off again if the player is not in a vehicle with a tank.
   station.enabled = Config.isActive == 1;
-  if (station.enabled && Config.showBlips != 0) CreateStationBlip(station);
+  if (station.enabled && Config.showBlips != BlipsOff) CreateStationBlip(station);
   TellIfNotSaved(n, SaveStation(station, n));
 }
 

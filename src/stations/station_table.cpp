@@ -308,7 +308,8 @@ void SwitchStations(bool active) {
     if (!station.exists) continue;
     if (active) {
       station.enabled = true;
-      if (Config.showBlips == 1) {
+      // AUTO's markers come with the next slow tick.
+      if (Config.showBlips == BlipsOn) {
         CreateStationBlip(station);
       } else {
         RemoveStationBlip(station);
