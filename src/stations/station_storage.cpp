@@ -97,12 +97,6 @@ void LoadStations(const std::string& path) {
   }
 }
 
-int32_t CountStations() {
-  int32_t stations = 0;
-  for (const GasStation& s : StationTable) stations += s.exists ? 1 : 0;
-  return stations;
-}
-
 bool StationEntryRead::IsValid() const {
   if (isTooShort) return false;
   for (const CoordinateRead& c : coordinates)

@@ -70,7 +70,11 @@ std::string StationKey(int32_t index);
 // Reads every coordsNN entry into the table; the last step of LoadAll.
 void LoadStations(const std::string& path);
 // The records that hold a station (the log's count of those loaded).
-int32_t CountStations();
+inline int32_t CountStations() {
+  int32_t stations = 0;
+  for (const GasStation& s : StationTable) stations += s.exists ? 1 : 0;
+  return stations;
+}
 // One coordinate of an entry as read: none when its piece has no digits; saturated when
 // the number lay past the 32-bit range and was read as the nearer bound.
 struct CoordinateRead {
