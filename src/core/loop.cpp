@@ -6,7 +6,7 @@
 #include "config/settings_file.h"
 #include "fuel/fuel_state.h"
 #include "fuel/fuel_tick.h"
-#include "fuel/low_fuel.h"
+#include "fuel/slow_tick.h"
 #include "game/vehicle_memory.h"
 #include "fuel/tank.h"
 #include "core/keyboard.h"

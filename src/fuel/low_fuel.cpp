@@ -1,6 +1,5 @@
-// The slow tick, about every 600 ms: the low-fuel watch with its sound, note and
-// highlighted station, the aspect factor for the bar, the empty special tank, the
-// jerry-can help, the playing character and the station markers in AUTO mode.
+// The low-fuel watch with its sound, note and highlighted station, and the station
+// markers in the showBlips mode.
 #include "fuel/low_fuel.h"
 
 #include "config/settings.h"
@@ -8,19 +7,14 @@
 #include "fuel/tank.h"
 #include "game/game_ops.h"
 #include "platform/platform.h"
-#include "refuel/jerry_can.h"
-#include "refuel/station_refuel.h"
 #include "stations/station_table.h"
 #include "ui/hud.h"
 
 namespace {
 
 constexpr float LowFraction = 0.2f;
-constexpr float WideAspect = 1.7777778f;  // 16:9
 constexpr uint32_t SecondPlayMs = 200;
 constexpr uint32_t IntervalUnitMs = 10000;
-
-bool InVehicleWithTank() { return Fuel.vehicle != 0 && EnsureTank(Fuel.vehicle); }
 
 GasStation* Highlighted() {
   if (routeStation < 0 || routeStation >= StationCount) return nullptr;
@@ -79,6 +73,8 @@ void StayLow() {
   Highlight(nearest);
 }
 
+}  // namespace
+
 void WatchLowFuel() {
   if (!InVehicleWithTank() || !(Fuel.fuelFraction <= LowFraction)) {
     Fuel.lowFuelLatch = false;
@@ -90,24 +86,6 @@ void WatchLowFuel() {
   } else {
     StayLow();
   }
-}
-
-// The fraction as the fuel tick left it: a refuelling step in that tick counts, so a
-// tank just filled is not stopped again.
-void StopEmptySpecialTank() {
-  if (!InVehicleWithTank() || GetTankState(Fuel.vehicle) == TankState::Standard) return;
-  if (ReadFuelFraction(Fuel.vehicle) == 0.0f) SetVehicleUndriveable(Fuel.vehicle, true);
-}
-
-}  // namespace
-
-void SlowTick() {
-  WatchLowFuel();
-  Hud.aspectFactor = WideAspect / GetAspectRatio(false);
-  StopEmptySpecialTank();
-  Fuel.jerryCanHelpVisible = JerryCanAvailable();
-  UpdateCharacterIndex();
-  if (Config.showBlips == BlipsAuto) UpdateStationBlips();
 }
 
 void UpdateStationBlips() {

@@ -1,8 +1,16 @@
-// The slow tick: the low-fuel watch, station markers, the aspect factor, the
-// jerry-can help and the playing character, about every 600 ms.
+// The low-fuel watch: the low-fuel latch, its sound and note, and the highlighted
+// station; and the station markers in the showBlips mode. Run by the slow tick.
 #pragma once
 
-void SlowTick();
+#include "fuel/fuel_state.h"
+#include "fuel/tank.h"
+
+// The player uses a vehicle with a tank (set up first if it has none yet).
+inline bool InVehicleWithTank() { return Fuel.vehicle != 0 && EnsureTank(Fuel.vehicle); }
+
+// Sets or clears the low-fuel latch by the current vehicle's fraction, with the sound,
+// the note and the highlight of the station nearest by road.
+void WatchLowFuel();
 // Markers for every station in the showBlips mode (the highlighted one left alone).
 void UpdateStationBlips();
 void PlayLowFuelSignal();
