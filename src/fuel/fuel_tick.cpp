@@ -26,8 +26,7 @@ constexpr float ConsumptionSlope = 0.95f;
 constexpr float LowFuelFactor = 0.666f;
 constexpr float MsPerMinute = 60000.0f;
 constexpr float EmptyBelow = 0.01f;
-constexpr int32_t StationRadius = 13;       // metres
-constexpr int32_t JerryCanControl = 51;     // the context action
+constexpr int32_t StationRadius = 13;  // metres
 constexpr int32_t ConsumptionSubtitleMs = 100;
 
 // "Consumption: 52%": the percentage truncated toward zero, written on the stack (it

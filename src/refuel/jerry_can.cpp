@@ -19,7 +19,6 @@ constexpr float OfferRadius = 3.0f;  // metres around the player
 constexpr float PourRadius = 4.5f;
 constexpr float FacingCosine = 0.6f;  // the player faces the vehicle's centre within about 53 degrees
 constexpr float NotFullUpTo = 0.99f;
-constexpr int32_t PourControl = 51;  // the context action
 
 constexpr const char* AnimDictionary = "weapon@w_sp_jerrycan";
 constexpr const char* LoadTimeOutText = "Didn't load weapon@w_sp_jerrycan. Time out.";
@@ -114,7 +113,7 @@ float LiveCapacity(GameHandle vehicle) {
 void PlayFire(Pour& pour) {
   PlayJerryCanAnim(Fuel.playerPed, "fire");
   for (int i = 0; i < IntervalsPerPlaying; ++i) {
-    const bool pouring = pour.content > 0 && IsInputPressed(PourControl);
+    const bool pouring = pour.content > 0 && IsInputPressed(JerryCanControl);
     if (pouring) {
       const float capacity = LiveCapacity(pour.vehicle);
       if (capacity == 0.0f) {
@@ -133,12 +132,12 @@ void PlayFire(Pour& pour) {
 // Plays "fire" again and again while the input is held, the tank is not full and the
 // can holds something.
 void PourWhileHeld(Pour& pour) {
-  if (!IsInputPressed(PourControl)) return;
+  if (!IsInputPressed(JerryCanControl)) return;
   do {
     if (pour.fraction >= 1.0f || pour.content < 1) return;
     PlayFire(pour);
     if (pour.vehicleGone) return;
-  } while (IsInputPressed(PourControl));
+  } while (IsInputPressed(JerryCanControl));
 }
 
 }  // namespace
