@@ -251,7 +251,7 @@ GameHandle FindClosestVehicle(float x, float y, float z, float radius) {
   return GetClosestVehicle(x, y, z, radius, 0u, 70);
 }
 void PlayJerryCanAnim(GameHandle ped, const char* animation) {
-  TaskPlayAnim(ped, "weapon@w_sp_jerrycan", animation, 8.0f, 0.0f, -1, 16, 0.0f, false, false, false);
+  TaskPlayAnim(ped, JerryCanAnimDictionary, animation, 8.0f, 0.0f, -1, 16, 0.0f, false, false, false);
 }
 float PlanarLength(float x, float y) { return VectorDistance(x, y, 0.0f, 0.0f, 0.0f, 0.0f); }
 void ClearTextDropShadow() { SetTextDropShadow(0, 0, 0, 0, 0); }

@@ -94,6 +94,8 @@ void WaitForGame(uint32_t ms);
 // Fixed forms.
 inline constexpr int32_t ControlGroup = 2;
 inline constexpr uint32_t JerryCanWeaponHash = 0x34A67B97u;
+// The dictionary of the can's pouring clips ("fire_intro", "fire", "fire_outro").
+inline constexpr const char* JerryCanAnimDictionary = "weapon@w_sp_jerrycan";
 
 inline constexpr int32_t DriverSeat = -1;
 

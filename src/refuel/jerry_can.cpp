@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <string_view>
 
 #include "config/settings.h"
 #include "fuel/fuel_state.h"
@@ -20,8 +21,9 @@ constexpr float PourRadius = 4.5f;
 constexpr float FacingCosine = 0.6f;  // the player faces the vehicle's centre within about 53 degrees
 constexpr float NotFullUpTo = 0.99f;
 
-constexpr const char* AnimDictionary = "weapon@w_sp_jerrycan";
+// Names the dictionary that did not load.
 constexpr const char* LoadTimeOutText = "Didn't load weapon@w_sp_jerrycan. Time out.";
+static_assert(std::string_view(LoadTimeOutText).find(JerryCanAnimDictionary) != std::string_view::npos);
 constexpr int32_t LoadTimeOutSubtitleMs = 1000;
 constexpr uint32_t LoadTimeOutMs = 2000;
 constexpr uint32_t IntroMs = 833;
@@ -79,9 +81,9 @@ void WaitShowingCan(uint32_t ms) {
 // Requests the pouring animations; false (with the time-out subtitle) when they do
 // not load within 2000 ms.
 bool LoadAnimations() {
-  RequestAnimDict(AnimDictionary);
+  RequestAnimDict(JerryCanAnimDictionary);
   const uint32_t start = TickCount();
-  while (!HasAnimDictLoaded(AnimDictionary)) {
+  while (!HasAnimDictLoaded(JerryCanAnimDictionary)) {
     WaitForGame(0);
     if (TickCount() - start > LoadTimeOutMs) {
       ShowSubtitle(LoadTimeOutText, LoadTimeOutSubtitleMs);
