@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "console.h"
+#include "fuel/tank.h"
 #include "model/game_controls.h"
 #include "model/game_reference.h"
 #include "model/text_format.h"
@@ -265,7 +266,7 @@ VehicleSpec ParseVehicle(const json& v, const std::string& where) {
     s.tankFraction = v["tankFraction"].get<float>();
     if (!(*s.tankFraction >= 0.0f && *s.tankFraction <= 1.0f))
       Refuse(where, "\"tankFraction\" is the tank's share from 0 (empty) to 1 (full)");
-    if ((s.vehicleClass >= 13 && s.vehicleClass <= 16) || s.vehicleClass == 21)
+    if (HasNoFuelSystem(s.vehicleClass))
       Refuse(where, "\"tankFraction\" on a vehicle of class " + std::to_string(s.vehicleClass) + " (" +
                         VehicleClassName(s.vehicleClass) + "), which gets no tank");
   }

@@ -25,11 +25,6 @@ constexpr std::array<DecoratorUse, 4> Decorators = {{{StateDecorator, DecorInt},
 constexpr uint8_t TankDecoratorBits = 0x7;  // the first three
 constexpr uint8_t SharedDecoratorBit = 0x8;
 
-// Vehicle classes without a fuel system.
-bool HasNoFuelSystem(int32_t vehicleClass) {
-  return (vehicleClass >= 13 && vehicleClass <= 16) || vehicleClass == 21;
-}
-
 }  // namespace
 
 void CheckDecorators() {

@@ -23,6 +23,12 @@ bool HasSharedDecorator();
 // The names the game lacked at the check, comma-separated; empty when it has all.
 std::string MissingDecoratorNames();
 
+// The game's vehicle classes that get no tank: 13 to 16 (cycles, boats, helicopters,
+// planes) and 21 (trains).
+inline constexpr bool HasNoFuelSystem(int32_t vehicleClass) {
+  return (vehicleClass >= 13 && vehicleClass <= 16) || vehicleClass == 21;
+}
+
 void SetTankState(GameHandle vehicle, TankState state);
 TankState GetTankState(GameHandle vehicle);
 void SetTankCapacity(GameHandle vehicle, float capacity);
