@@ -47,49 +47,64 @@ namespace {
 using K = MenuKind;
 using S = Settings;
 
+// A row that steps a setting over the setting's own range (config/settings.h). A field
+// with no row there gives a range that IsValidTable refuses.
+constexpr MenuItem Setting(const char* label, MenuKind kind, int32_t Settings::*setting, int32_t repeatRate,
+                           int32_t descriptionIndex) {
+  for (const IntSettingRow& row : IntSettingRows)
+    if (row.field == setting) return {label, kind, setting, row.min, row.max, repeatRate, descriptionIndex};
+  return {label, kind, setting, 1, 0, repeatRate, descriptionIndex};
+}
+
+// A row that runs an action on select (or opens a page): no value.
+constexpr MenuItem Action(const char* label, int32_t descriptionIndex) {
+  return {label, K::Nothing, nullptr, 0, 1, 1, descriptionIndex};
+}
+
 // The rows of the main page that open a sub-page.
 enum MainRow : int32_t { MainMod = 0, MainBlips = 3, MainRealism = 4, MainLowFuel, MainFuelIndicator, MainStations };
 enum StationsRow : int32_t { StationsCreate = 0, StationsRemove = 1 };
 enum LowFuelRow : int32_t { LowFuelRoute = 0 };
 
 constexpr std::array<MenuItem, 8> MainRows = {{
-    {"Mod", K::Bool, &S::isActive, 0, 1, 5, 1},
-    {"Menu Key", K::FunctionKey, &S::menuKey, 1, 12, 10, 2},
-    {"Fuel Time", K::Minutes, &S::fuelTime, -3, 24, 10, 5},
-    {"Blips on Map", K::Blips, &S::showBlips, 0, 2, 5, 7},
-    {"Realism", K::Nothing, nullptr, 0, 1, 1, 0},
-    {"Low Fuel Behavior", K::Nothing, nullptr, 0, 1, 1, 0},
-    {"Fuel Indicator", K::Nothing, nullptr, 0, 1, 1, 0},
-    {"Fuel Stations", K::Nothing, nullptr, 0, 1, 1, 0},
+    Setting("Mod", K::Bool, &S::isActive, 5, 1),
+    Setting("Menu Key", K::FunctionKey, &S::menuKey, 10, 2),
+    Setting("Fuel Time", K::Minutes, &S::fuelTime, 10, 5),
+    Setting("Blips on Map", K::Blips, &S::showBlips, 5, 7),
+    Action("Realism", 0),
+    Action("Low Fuel Behavior", 0),
+    Action("Fuel Indicator", 0),
+    Action("Fuel Stations", 0),
 }};
 
 constexpr std::array<MenuItem, 5> RealismRows = {{
-    {"Refuel Input", K::RefuelTrigger, &S::refuelOnInput, 0, 2, 5, 3},
-    {"Realistic Refuel", K::Bool, &S::realisticRefuel, 0, 1, 5, 4},
-    {"Pay for Fuel", K::Bool, &S::payForFuel, 0, 1, 5, 8},
-    {"Price of Fuel", K::Price, &S::gasPrice, -12, 24, 10, 9},
-    {"Repair And Refuel", K::Bool, &S::repairAndRefuel, 0, 1, 5, 13},
+    Setting("Refuel Input", K::RefuelTrigger, &S::refuelOnInput, 5, 3),
+    Setting("Realistic Refuel", K::Bool, &S::realisticRefuel, 5, 4),
+    Setting("Pay for Fuel", K::Bool, &S::payForFuel, 5, 8),
+    Setting("Price of Fuel", K::Price, &S::gasPrice, 10, 9),
+    Setting("Repair And Refuel", K::Bool, &S::repairAndRefuel, 5, 13),
 }};
 
 constexpr std::array<MenuItem, 4> LowFuelRows = {{
-    {"Show Route", K::Bool, &S::showRoute, 0, 1, 5, 6},
-    {"Audio Signal", K::Bool, &S::lowFuelAudio, 0, 1, 5, 10},
-    {"Audio Interval", K::TenSeconds, &S::lowFuelAudioInterval, 0, 12, 5, 11},
-    {"Text Notification", K::Bool, &S::lowFuelNote, 0, 1, 5, 12},
+    Setting("Show Route", K::Bool, &S::showRoute, 5, 6),
+    Setting("Audio Signal", K::Bool, &S::lowFuelAudio, 5, 10),
+    Setting("Audio Interval", K::TenSeconds, &S::lowFuelAudioInterval, 5, 11),
+    Setting("Text Notification", K::Bool, &S::lowFuelNote, 5, 12),
 }};
 
 constexpr std::array<MenuItem, 6> FuelIndicatorRows = {{
-    {"Share Data", K::Bool, &S::isDataShared, 0, 1, 5, 14},
-    {"Display Bar", K::Bool, &S::isBarDisplayed, 0, 1, 5, 15},
-    {"Bar Pos X", K::Plain, &S::barX, 0, 1000, 50, 0},
-    {"Bar Pos Y", K::Plain, &S::barY, 0, 1000, 50, 0},
-    {"Bar Width", K::Plain, &S::barW, 0, 1000, 50, 0},
+    Setting("Share Data", K::Bool, &S::isDataShared, 5, 14),
+    Setting("Display Bar", K::Bool, &S::isBarDisplayed, 5, 15),
+    Setting("Bar Pos X", K::Plain, &S::barX, 50, 0),
+    Setting("Bar Pos Y", K::Plain, &S::barY, 50, 0),
+    Setting("Bar Width", K::Plain, &S::barW, 50, 0),
+    // The menu steps the height over half the file's range (0 to 100).
     {"Bar Height", K::Plain, &S::barH, 0, 50, 20, 0},
 }};
 
 constexpr std::array<MenuItem, 2> FuelStationsRows = {{
-    {"Create Here", K::Nothing, nullptr, 0, 1, 1, 16},
-    {"Remove Nearest", K::Nothing, nullptr, 0, 1, 1, 17},
+    Action("Create Here", 16),
+    Action("Remove Nearest", 17),
 }};
 
 // Every table's size and rows within what the page loop relies on: 2 to 8 rows, a
