@@ -1,8 +1,8 @@
 // The soak: random play from a seed (driving, engines, vehicles spawned and removed
 // under the player, stations, the game's own refuels, the jerry can, the menu with its
 // settings and station pages, animations that never load, an unreadable cash stat, a
-// settings file that refuses writes, the clock near its wrap), with the invariants checked after every frame. Actions and
-// invariants are rows of two tables; new features add rows.
+// settings file that refuses writes, the clock near its wrap), with the invariants checked after every frame. Actions are
+// rows of a weighted table, invariants the checks of SoakInvariants::Check; a new feature adds a row or a check.
 #include "soak/soak.h"
 
 #include <algorithm>

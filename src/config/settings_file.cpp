@@ -118,6 +118,5 @@ bool SaveSettings() {
 void LoadAll() {
   LoadSettings();
   blipName = Config.noteBlip;
-  // The menu's description texts are constant (ui/menu_pages.cpp): nothing to build.
   LoadStations(SettingsFilePath());
 }

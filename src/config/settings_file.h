@@ -34,7 +34,7 @@ void LoadSettings();
 // Writes the 19 saved settings. When any write fails the player is told once and the
 // values stay in memory; returns whether every write reached the file.
 bool SaveSettings();
-// Settings, marker name, menu descriptions and the station list.
+// Settings, marker name and the station list.
 void LoadAll();
 // Records whether the write of a station's entry reached the file.
 void NoteStationSaved(int32_t index, bool isSaved);
