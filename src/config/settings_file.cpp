@@ -16,8 +16,8 @@
 
 namespace {
 
-// The plug-in's folder, found on first use, and what of memory the file lacks since a
-// save failed. Forgotten by ResetSettingsFile.
+// The file's path (the plug-in's folder), found on first use, and what of memory the
+// file lacks since a save failed. Forgotten by ResetSettingsFile.
 struct SettingsFileState {
   std::string path;  // the folder + SettingsFileName
   bool isDirectoryKnown = false;
