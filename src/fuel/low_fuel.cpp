@@ -37,6 +37,8 @@ void ReleaseHighlight() {
   routeStation = -1;
 }
 
+void PlayLowFuelSignal() { PlaySoundFrontend(-1, "Virus_Eradicated", "LESTER1A_SOUNDS", false); }
+
 // The sound repeats once the time since its last play passes the delay; measured as
 // elapsed time, so the tick count's wrap neither silences it nor makes it play at
 // every tick. A delay of NeverMs never passes.
@@ -102,5 +104,3 @@ void UpdateStationBlips() {
     }
   }
 }
-
-void PlayLowFuelSignal() { PlaySoundFrontend(-1, "Virus_Eradicated", "LESTER1A_SOUNDS", false); }

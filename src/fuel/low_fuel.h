@@ -13,4 +13,3 @@ inline bool InVehicleWithTank() { return Fuel.vehicle != 0 && EnsureTank(Fuel.ve
 void WatchLowFuel();
 // Markers for every station in the showBlips mode (the highlighted one left alone).
 void UpdateStationBlips();
-void PlayLowFuelSignal();
