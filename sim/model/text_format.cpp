@@ -33,7 +33,8 @@ namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Edits from a to b: letters added, dropped or changed, and two neighbours swapped.
+}  // namespace
+
 size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
   for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
@@ -48,8 +49,6 @@ size_t EditDistance(std::string_view a, std::string_view b) {
   }
   return d[a.size()][b.size()];
 }
-
-}  // namespace
 
 std::optional<std::string> NearestName(std::string_view name, const std::vector<std::string>& candidates) {
   // Names past this length are no one's near miss, and would cost a large table.

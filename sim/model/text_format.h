@@ -51,6 +51,10 @@ inline std::string SignedText(int64_t v) { return (v > 0 ? "+" : "") + std::to_s
 // a UTF-8 character, and a control character, is shown as \xNN.
 std::string ReadableText(std::string_view text);
 
+// Edits from a to b, letters compared without case: letters added, dropped or changed,
+// and two neighbours swapped.
+size_t EditDistance(std::string_view a, std::string_view b);
+
 // The candidate nearest to name (letter case aside) when it is a near miss: at most
 // one edit (a letter added, dropped, changed, or two swapped) for a name of up to
 // seven letters, two for a longer one. None when nothing is that near, or the name is

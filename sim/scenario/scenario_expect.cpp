@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "model/text_format.h"
 #include "scenario/scenario.h"
 
 namespace sim {
@@ -60,22 +61,6 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool Matches(const Expectation& e, const StampedLine& line) {
   return line.text == e.text && (!e.ms || line.ms == e.ms);
-}
-
-// Letters to add, drop or change to turn a into b.
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 }  // namespace
